@@ -1,0 +1,64 @@
+#include "SysUtils.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <string>
+
+TFormatSettings FormatSettings;
+
+void LoadFormatSettingsFromLocale()
+{
+    const std::lconv* lc = std::localeconv();
+    UnicodeString sep = lc && lc->decimal_point && *lc->decimal_point
+                            ? UnicodeString::FromUtf8(lc->decimal_point)
+                            : UnicodeString(u".");
+    FormatSettings.DecimalSeparator = sep;
+}
+
+UnicodeString FloatToStr(double value) { return FloatToStr(value, FormatSettings); }
+
+UnicodeString FloatToStr(double value, const TFormatSettings& settings)
+{
+    if (std::isnan(value)) return u"NAN";
+    if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
+    if (value == 0) return u"0";  // also for -0
+
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    const std::string s(buf, res.ptr);
+
+    // to_chars writes "1.5e+20" / "1e-05"; the platform writes "1.5E20" / "1E-5".
+    std::u16string out;
+    const size_t e = s.find('e');
+    const std::string mantissa = s.substr(0, e);
+    for (char c : mantissa) {
+        if (c == '.')
+            out += settings.DecimalSeparator.view();
+        else
+            out.push_back(static_cast<char16_t>(c));
+    }
+    if (e != std::string::npos) {
+        out.push_back(u'E');
+        size_t i = e + 1;
+        if (s[i] == '-') out.push_back(u'-');
+        if (s[i] == '+' || s[i] == '-') ++i;
+        while (i + 1 < s.size() && s[i] == '0') ++i;
+        for (; i < s.size(); ++i) out.push_back(static_cast<char16_t>(s[i]));
+    }
+    return UnicodeString(std::move(out));
+}
+
+UnicodeString IntToStr(long long value)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return UnicodeString::FromUtf8(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
+}
+
+const Exception& Exception::BaseException() const
+{
+    const Exception* e = this;
+    while (e->FInner) e = e->FInner.get();
+    return *e;
+}

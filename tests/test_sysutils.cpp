@@ -1,0 +1,57 @@
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+
+namespace {
+
+TEST(FloatToStr, GeneralFormatWithFifteenDigits)
+{
+    struct Case { double value; const char16_t* expected; };
+    const Case cases[] = {
+        {5.5, u"5.5"},   {10, u"10"},      {2.4, u"2.4"},     {3.2, u"3.2"},     {6.5, u"6.5"},
+        {0, u"0"},       {-0.0, u"0"},     {-1.25, u"-1.25"}, {0.1 + 0.2, u"0.3"}, {1e20, u"1E20"},
+        {1.5e-7, u"1.5E-7"}, {123456789012345.0, u"123456789012345"},
+        {std::numeric_limits<double>::infinity(), u"INF"},
+        {-std::numeric_limits<double>::infinity(), u"-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), u"NAN"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), UnicodeString(c.expected)) << c.value;
+}
+
+TEST(FloatToStr, UsesTheSettingsSeparatorNotTheCLocale)
+{
+    TFormatSettings german;
+    german.DecimalSeparator = u",";
+    EXPECT_EQ(FloatToStr(5.5, german), UnicodeString(u"5,5"));
+    EXPECT_EQ(FloatToStr(10, german), UnicodeString(u"10"));
+
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        EXPECT_EQ(FloatToStr(2.4, TFormatSettings{}), UnicodeString(u"2.4"));
+        LoadFormatSettingsFromLocale();
+        EXPECT_EQ(FloatToStr(2.4), UnicodeString(u"2,4"));
+        std::setlocale(LC_ALL, "C");
+    }
+    LoadFormatSettingsFromLocale();
+    EXPECT_EQ(FloatToStr(2.4), UnicodeString(u"2.4"));
+}
+
+TEST(IntToStr, PlainDecimal)
+{
+    EXPECT_EQ(IntToStr(0), UnicodeString(u"0"));
+    EXPECT_EQ(IntToStr(64), UnicodeString(u"64"));
+    EXPECT_EQ(IntToStr(-2147483648LL), UnicodeString(u"-2147483648"));
+}
+
+TEST(Exception, InnermostMessage)
+{
+    auto inner = std::make_shared<Exception>(u"inner");
+    auto middle = std::make_shared<Exception>(u"middle", inner);
+    const Exception outer(u"outer", middle);
+    EXPECT_EQ(outer.BaseException().Message(), UnicodeString(u"inner"));
+    EXPECT_STREQ(Exception(u"ネジ").what(), "ネジ");
+}
+
+}  // namespace

@@ -62,3 +62,29 @@ const Exception& Exception::BaseException() const
     while (e->FInner) e = e->FInner.get();
     return *e;
 }
+
+char16_t LowerChar(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+    if (c < 0xC0) return c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+        return static_cast<char16_t>(c + 32);
+    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        // Latin Extended-A pairs upper and lower case as even/odd, except in 0x139-0x148 and
+        // 0x179-0x17E, where the upper case is odd.
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return static_cast<char16_t>(c + 1);
+        return c;
+    }
+    if (c == 0x178) return 0xFF;
+    return c;
+}
+
+UnicodeString LowerCase(const UnicodeString& s)
+{
+    std::u16string out(s.view());
+    for (char16_t& c : out) c = LowerChar(c);
+    return UnicodeString(std::move(out));
+}

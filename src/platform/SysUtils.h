@@ -27,6 +27,11 @@ UnicodeString FloatToStr(double value, const TFormatSettings& settings);
 // Plain decimal, a minus sign when negative: what the format "%i" writes.
 UnicodeString IntToStr(long long value);
 
+// Lower case of one UTF-16 code unit (Latin, Greek, Cyrillic and full-width Latin letters),
+// and of a whole text; other characters stay as they are.
+char16_t LowerChar(char16_t c);
+UnicodeString LowerCase(const UnicodeString& s);
+
 // The base class of every error the window library raises. The message is what a person
 // reads in the error box; an exception may wrap the one that caused it.
 class Exception : public std::exception {

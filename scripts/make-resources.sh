@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Regenerates the pictures under resources/ from the SVG sources in
+# resources/drawings/:
+#   resources/bolt.jpg, resources/nut.jpg      (dimension drawings, 1:1)
+#   resources/MAINICON.ico                     (Windows icon, 24-bit + mask)
+#   resources/icons/...                        (desktop icons, PNG + SVG)
+# The generated files are committed, so a normal build needs none of the
+# drawing tools; run this only after editing a drawing.
+# Output is deterministic: the same sources give byte-identical files.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+RES="$ROOT/resources"
+SRC="$RES/drawings"
+
+# ImageMagick is called by absolute path so that nothing else named
+# "convert" on PATH gets picked up.
+CONVERT=/usr/bin/convert
+IDENTIFY=/usr/bin/identify
+
+need=()
+command -v rsvg-convert >/dev/null || need+=(librsvg2-bin)
+[ -x "$CONVERT" ] && [ -x "$IDENTIFY" ] || need+=(imagemagick)
+command -v python3 >/dev/null || need+=(python3)
+[ -n "$(fc-list 'DejaVu Sans' 2>/dev/null)" ] || need+=(fonts-dejavu-core)
+if ((${#need[@]})); then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    echo "make-resources: installing ${need[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  else
+    echo "make-resources: please install ${need[*]}" >&2
+    exit 1
+  fi
+fi
+
+TMP="$(mktemp -d)"
+trap 'rm -rf "$TMP"' EXIT
+
+# --- Dimension drawings -----------------------------------------------------
+# Baseline JFIF, three colour components (never grayscale, even though the
+# drawings are black and white), 120 dpi, quality 90.
+jpeg() {
+  local name=$1 size=$2
+  rsvg-convert "$SRC/$name.svg" -o "$TMP/$name.png"
+  "$CONVERT" "$TMP/$name.png" -background white -alpha remove -alpha off -strip \
+    -type TrueColor -interlace None -quality 90 \
+    -units PixelsPerInch -density 120 "jpg:$RES/$name.jpg"
+  # Guard against a different ImageMagick build changing any of this.
+  # %[jpeg:colorspace] is what libjpeg decodes to: 2 (RGB) for a file with
+  # three components, 1 for a grayscale one.
+  local got
+  got="$("$IDENTIFY" -format '%wx%h %[colorspace] %[interlace] %[jpeg:colorspace] %x %y %[units] %Q' "$RES/$name.jpg")"
+  [ "$got" = "$size sRGB None 2 120 120 PixelsPerInch 90" ] \
+    || { echo "make-resources: unexpected $name.jpg: $got" >&2; exit 1; }
+  echo "resources/$name.jpg: $got"
+}
+jpeg bolt 560x410
+jpeg nut 559x399
+
+# --- Icons --------------------------------------------------------------------
+python3 "$ROOT/scripts/make_icon.py" "$SRC/icon.svg" "$RES/MAINICON.ico"
+echo "resources/MAINICON.ico: $("$IDENTIFY" -format '%wx%h ' "$RES/MAINICON.ico")"
+
+for n in 16 24 32 48 64 96 128 256; do
+  dir="$RES/icons/hicolor/${n}x${n}/apps"
+  mkdir -p "$dir"
+  rsvg-convert -w "$n" -h "$n" "$SRC/icon.svg" -o "$dir/neji-kikaku.png"
+done
+cp "$SRC/icon.svg" "$RES/icons/neji-kikaku.svg"
+echo "resources/icons: hicolor PNGs and neji-kikaku.svg"

@@ -1,0 +1,187 @@
+#include "ComboBox.h"
+
+#include "SysUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether entry begins with text, compared without regard to case.
+bool BeginsWithIgnoringCase(std::u16string_view entry, std::u16string_view text)
+{
+    if (text.size() > entry.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (LowerChar(entry[i]) != LowerChar(text[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+TComboBox::TComboBox() { SetTabStop(true); }
+
+void TComboBox::SetItems(TStrings items)
+{
+    FItems = std::move(items);
+    if (FItemIndex >= FItems.Count()) FItemIndex = -1;
+    Changed(TChange::Items);
+}
+
+void TComboBox::SetText(UnicodeString text)
+{
+    if (text.Length() > FMaxLength) text = text.SubString(1, FMaxLength);
+    FText = std::move(text);
+    FItemIndex = FItems.IndexOf(FText);
+    FSelStart = FText.Length();
+    FSelLength = 0;
+    Changed(TChange::Text);
+    Changed(TChange::ItemIndex);
+}
+
+void TComboBox::SetItemIndex(int index)
+{
+    if (index < -1 || index >= FItems.Count()) return;
+    FItemIndex = index;
+    FText = index >= 0 ? FItems[index] : UnicodeString();
+    FSelStart = 0;
+    FSelLength = FText.Length();
+    Changed(TChange::Text);
+    Changed(TChange::ItemIndex);
+}
+
+void TComboBox::SetSelection(int start, int length)
+{
+    start = std::clamp(start, 0, FText.Length());
+    length = std::clamp(length, 0, FText.Length() - start);
+    if (start == FSelStart && length == FSelLength) return;
+    FSelStart = start;
+    FSelLength = length;
+    Changed(TChange::Selection);
+}
+
+int TComboBox::MatchingItem(const UnicodeString& text) const
+{
+    if (text.IsEmpty()) return -1;
+    for (int i = 0; i < FItems.Count(); ++i)
+        if (BeginsWithIgnoringCase(FItems[i].view(), text.view())) return i;
+    return -1;
+}
+
+bool TComboBox::EditTo(UnicodeString text, int caret)
+{
+    if (text.Length() > FMaxLength) text = text.SubString(1, FMaxLength);
+    const bool changed = text != FText;
+    FText = std::move(text);
+    FSelStart = std::clamp(caret, 0, FText.Length());
+    FSelLength = 0;
+    FItemIndex = FItems.IndexOf(FText);
+    Changed(TChange::Text);
+    Changed(TChange::ItemIndex);
+    return changed;
+}
+
+void TComboBox::UserType(const UnicodeString& chars)
+{
+    if (chars.IsEmpty()) return;
+    const std::u16string_view t = FText.view();
+    std::u16string typed(t.substr(0, static_cast<size_t>(FSelStart)));
+    typed += chars.view();
+    const int caret = static_cast<int>(typed.size());
+    typed += t.substr(static_cast<size_t>(FSelStart + FSelLength));
+    if (static_cast<int>(typed.size()) > FMaxLength) return;  // the box is full: the key is refused
+
+    const UnicodeString newText(std::move(typed));
+    const int match = FAutoComplete ? MatchingItem(newText) : -1;
+    if (match < 0) {
+        EditTo(newText, caret);
+        Fire(OnChange);
+        return;
+    }
+    // The text as typed, followed by the rest of the entry, which is selected.
+    const UnicodeString& entry = FItems[match];
+    FText = newText + entry.SubString(newText.Length() + 1, entry.Length());
+    FSelStart = newText.Length();
+    FSelLength = entry.Length() - newText.Length();
+    const bool newChoice = match != FItemIndex;
+    FItemIndex = match;
+    Changed(TChange::Text);
+    Changed(TChange::ItemIndex);
+    if (newChoice) Fire(OnChange);
+}
+
+void TComboBox::UserBackspace()
+{
+    std::u16string t(FText.view());
+    int caret = FSelStart;
+    if (FSelLength > 0) {
+        t.erase(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength));
+    } else if (FSelStart > 0) {
+        int n = 1;
+        if (FSelStart >= 2 && IsLowSurrogate(t[static_cast<size_t>(FSelStart - 1)]) &&
+            IsHighSurrogate(t[static_cast<size_t>(FSelStart - 2)]))
+            n = 2;
+        t.erase(static_cast<size_t>(FSelStart - n), static_cast<size_t>(n));
+        caret -= n;
+    } else {
+        return;  // nothing before the caret: nothing changes
+    }
+    EditTo(UnicodeString(std::move(t)), caret);
+    Fire(OnChange);
+}
+
+void TComboBox::UserDelete()
+{
+    std::u16string t(FText.view());
+    if (FSelLength > 0) {
+        t.erase(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength));
+    } else if (FSelStart < static_cast<int>(t.size())) {
+        const size_t at = static_cast<size_t>(FSelStart);
+        const size_t n = at + 1 < t.size() && IsHighSurrogate(t[at]) && IsLowSurrogate(t[at + 1]) ? 2 : 1;
+        t.erase(at, n);
+    } else {
+        return;
+    }
+    EditTo(UnicodeString(std::move(t)), FSelStart);
+    Fire(OnChange);
+}
+
+void TComboBox::UserPaste(const UnicodeString& text)
+{
+    std::u16string_view pasted = text.view();
+    pasted = pasted.substr(0, pasted.find_first_of(u"\r\n"));
+    const std::u16string_view t = FText.view();
+    const size_t room = static_cast<size_t>(FMaxLength) - (t.size() - static_cast<size_t>(FSelLength));
+    pasted = pasted.substr(0, std::min(pasted.size(), room));
+    if (pasted.empty() && FSelLength == 0) return;
+    std::u16string n(t.substr(0, static_cast<size_t>(FSelStart)));
+    n += pasted;
+    const int caret = static_cast<int>(n.size());
+    n += t.substr(static_cast<size_t>(FSelStart + FSelLength));
+    if (EditTo(UnicodeString(std::move(n)), caret)) Fire(OnChange);
+}
+
+void TComboBox::UserEditText(const UnicodeString& text, int caret)
+{
+    if (EditTo(text, caret)) Fire(OnChange);
+}
+
+void TComboBox::UserChoose(int index)
+{
+    if (index < 0 || index >= FItems.Count()) return;
+    SetItemIndex(index);
+    Fire(OnChange);
+}
+
+void TComboBox::UserStep(int delta)
+{
+    if (FItems.Count() == 0 || delta == 0) return;
+    int index;
+    if (FItemIndex < 0)
+        index = delta > 0 ? 0 : -1;
+    else
+        index = std::clamp(FItemIndex + (delta > 0 ? 1 : -1), 0, FItems.Count() - 1);
+    if (index < 0 || index == FItemIndex) return;
+    UserChoose(index);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Colours, fonts and pictures of the window library.
+
+#include "UnicodeString.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A colour: 0x00BBGGRR for a plain RGB value, or a system colour (high byte 0xFF) that the
+// backend resolves to the desktop's own colour.
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clWindowText = 0xFF000008;
+constexpr TColor clWindow = 0xFF000005;
+constexpr TColor clBtnFace = 0xFF00000F;
+constexpr TColor clBtnText = 0xFF000012;
+constexpr TColor clDefault = 0x20000000;
+
+enum class TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = std::uint8_t;  // bits of TFontStyle
+
+constexpr std::uint8_t DEFAULT_CHARSET = 1;
+
+// A font description. A negative Height is the character height in pixels (without internal
+// leading); a positive one is the cell height.
+struct TFont {
+    UnicodeString Name = u"Tahoma";
+    int Height = -11;
+    TColor Color = clWindowText;
+    std::uint8_t Charset = DEFAULT_CHARSET;
+    TFontStyles Style = 0;
+
+    friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+// Decoded pixels: Width * Height pixels of 3 bytes (R, G, B), rows top to bottom, no padding.
+struct TRgbImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Pixels;
+};
+
+// A picture format. Its size is known once it is loaded; its pixels may be decoded later,
+// when they are first needed.
+class TGraphic {
+public:
+    virtual ~TGraphic() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // The decoded pixels; throws Exception when the data cannot be decoded.
+    virtual const TRgbImage& Pixels() const = 0;
+};
+
+// The picture slot of an image control.
+class TPicture {
+public:
+    const TGraphic* Graphic() const { return FGraphic.get(); }
+    void SetGraphic(std::shared_ptr<const TGraphic> graphic) { FGraphic = std::move(graphic); }
+    int Width() const { return FGraphic ? FGraphic->Width() : 0; }
+    int Height() const { return FGraphic ? FGraphic->Height() : 0; }
+
+private:
+    std::shared_ptr<const TGraphic> FGraphic;
+};

@@ -1,0 +1,19 @@
+#include "Image.h"
+
+void TImage::SetPicture(std::shared_ptr<const TGraphic> graphic)
+{
+    FPicture.SetGraphic(std::move(graphic));
+    ApplyAutoSize();
+    Changed(TChange::Picture);
+}
+
+void TImage::SetAutoSize(bool autoSize)
+{
+    FAutoSize = autoSize;
+    ApplyAutoSize();
+}
+
+void TImage::ApplyAutoSize()
+{
+    if (FAutoSize && FPicture.Graphic()) SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
+}

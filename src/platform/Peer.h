@@ -1,0 +1,28 @@
+#pragma once
+// The interface through which a control tells its toolkit widget (its peer) to redraw.
+// Controls hold all state; a peer mirrors it and reports raw user input back to the control.
+
+class TControl;
+
+enum class TChange {
+    Bounds,
+    Visible,
+    Caption,
+    Text,
+    Selection,
+    Checked,
+    Items,
+    ItemIndex,
+    Font,
+    Color,
+    Picture,
+    TabStop,
+    Focus,
+    Label,  // the bound label of a labelled edit: caption or size
+};
+
+class TControlPeer {
+public:
+    virtual ~TControlPeer() = default;
+    virtual void Changed(TChange what) = 0;
+};

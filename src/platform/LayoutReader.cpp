@@ -471,6 +471,9 @@ private:
                 (*setter)(component, value, ctx);
             } catch (const TBadValue& bad) {
                 Fail(property.line, bad.what + " for " + property.text + ":", value.word);
+            } catch (const Exception& e) {
+                // A resource the value names could not be used (a missing or broken picture).
+                Fail(property.line, e.Message().ToUtf8() + " -", value.word);
             }
         }
     }

@@ -1,0 +1,102 @@
+// The error box's title and text, and what the dispatch guard does with each kind of error.
+#include "FakeBackend.h"
+#include "platform/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(Application, TitleFromTheExecutableName)
+{
+    struct Case { const char16_t* exe; const char16_t* title; };
+    const Case cases[] = {
+        {u"/usr/bin/NejiKikaku", u"Nejikikaku"},
+        {u"C:\\Tools\\NEJI.EXE", u"Neji"},
+        {u"neji.tar.gz", u"neji"},
+        {u"./ÄBC", u"Äbc"},
+        {u"/opt/ＡＢ", u"Ａｂ"},
+        {u".hidden", u""},
+        {u"", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TApplication::TitleFromExeName(c.exe), UnicodeString(c.title)) << UnicodeString(c.exe);
+}
+
+TEST(Application, ErrorTextRules)
+{
+    struct Case { const char16_t* message; const char16_t* shown; };
+    const Case cases[] = {
+        {u"Out of memory", u"Out of memory."},
+        {u"終わり。", u"終わり。."},  // U+3002 lies above "."
+        {u"Already.", u"Already."},
+        {u"Ends in -", u"Ends in -"},  // "-" lies below "."
+        {u"Ends in /", u"Ends in /."},
+        {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TApplication::ErrorText(Exception(c.message)), UnicodeString(c.shown)) << UnicodeString(c.message);
+
+    auto inner = std::make_shared<Exception>(u"inner cause");
+    EXPECT_EQ(TApplication::ErrorText(Exception(u"outer", inner)), UnicodeString(u"inner cause."));
+}
+
+class Guard : public ::testing::Test {
+protected:
+    Guard() { app.SetBackend(std::make_unique<TFakeBackend>(boxes)); }
+    std::vector<TShownBox> boxes;
+    TApplication app{u"/x/NejiKikaku"};
+};
+
+TEST_F(Guard, EachKindOfError)
+{
+    struct Case { const char* what; std::function<void()> handler; const char16_t* shown; };
+    const Case cases[] = {
+        {"Exception", [] { throw Exception(u"壊れた"); }, u"壊れた."},
+        {"EAbort", [] { throw EAbort(); }, nullptr},
+        {"out of memory", [] { throw std::bad_alloc(); }, u"Out of memory."},
+        {"std::exception", [] { throw std::runtime_error("disk"); }, u"Unexpected error: disk"},
+        {"anything else", [] { throw 42; }, u"Unexpected error of an unknown kind."},
+        {"nothing", [] {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        app.Dispatch(c.handler);
+        if (!c.shown) {
+            EXPECT_TRUE(boxes.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_EQ(boxes[0].Title, UnicodeString(u"Nejikikaku")) << c.what;
+        EXPECT_EQ(boxes[0].Text, UnicodeString(c.shown)) << c.what;
+        EXPECT_EQ(boxes[0].Kind, TMessageKind::Error) << c.what;
+    }
+}
+
+TEST_F(Guard, ControlEventsGoThroughTheGuard)
+{
+    TForm form;
+    bool closed = false;
+    form.OnClose = [&](TObject*, TCloseAction&) {
+        closed = true;
+        throw Exception(u"not now");
+    };
+    EXPECT_FALSE(form.Close());  // a failing handler keeps the window open
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, UnicodeString(u"not now."));
+
+    form.OnClose = [](TObject*, TCloseAction& action) { action = TCloseAction::caNone; };
+    EXPECT_FALSE(form.Close());
+}
+
+TEST(Application, RunWithoutBackendFailsClearly)
+{
+    TApplication app(u"NejiKikaku");
+    TForm* form = nullptr;
+    app.CreateForm(form);
+    EXPECT_EQ(app.MainForm(), form);
+    EXPECT_THROW(app.Run(), Exception);
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+#include "platform/JPEGImage.h"
+#include "platform/Resources.h"
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using PixelFn = std::function<void(int x, int y, std::uint8_t* rgb)>;
+
+struct TEncodeOptions {
+    int Components = 3;  // 1 grey, 3 RGB, 4 CMYK
+    int Quality = 95;
+    bool Progressive = false;
+    std::vector<jpeg_scan_info> Scans = {};  // a scan script of its own, when not empty
+};
+
+// Compresses a picture whose pixel (x, y) is given by pixel (Components bytes).
+Bytes Encode(int width, int height, const PixelFn& pixel, const TEncodeOptions& options = {})
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = options.Components;
+    cinfo.in_color_space = options.Components == 1 ? JCS_GRAYSCALE
+                           : options.Components == 4 ? JCS_CMYK
+                                                     : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, options.Quality, TRUE);
+    if (options.Progressive) jpeg_simple_progression(&cinfo);
+    if (!options.Scans.empty()) {
+        cinfo.scan_info = options.Scans.data();
+        cinfo.num_scans = static_cast<int>(options.Scans.size());
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * options.Components);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x)
+            pixel(x, static_cast<int>(cinfo.next_scanline), &row[static_cast<std::size_t>(x) * options.Components]);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::unique_ptr<unsigned char, decltype(&std::free)> owner(buffer, &std::free);
+    return Bytes(buffer, buffer + size);
+}
+
+void Gradient(int x, int y, std::uint8_t* rgb)
+{
+    rgb[0] = static_cast<std::uint8_t>(x * 255 / 36);
+    rgb[1] = static_cast<std::uint8_t>(y * 255 / 22);
+    rgb[2] = 128;
+}
+
+// Detail everywhere, so that the scan data is long and every part of it matters.
+Bytes NoisyJpeg()
+{
+    std::mt19937 random(7);
+    return Encode(96, 64, [&](int, int, std::uint8_t* rgb) {
+        for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(random());
+    });
+}
+
+// Offset of the first segment with one of the given markers (the 0xFF byte), walking the
+// segments from the start of the file.
+std::size_t FindSegment(const Bytes& jpeg, std::initializer_list<std::uint8_t> markers)
+{
+    std::size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
+        for (std::uint8_t m : markers)
+            if (jpeg[pos + 1] == m) return pos;
+        pos += 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
+    }
+    ADD_FAILURE() << "marker not found";
+    return 0;
+}
+
+// The same picture with the frame header claiming another size.
+Bytes WithClaimedSize(Bytes jpeg, unsigned width, unsigned height)
+{
+    const std::size_t sof = FindSegment(jpeg, {0xC0, 0xC1, 0xC2});
+    jpeg[sof + 5] = static_cast<std::uint8_t>(height >> 8);
+    jpeg[sof + 6] = static_cast<std::uint8_t>(height);
+    jpeg[sof + 7] = static_cast<std::uint8_t>(width >> 8);
+    jpeg[sof + 8] = static_cast<std::uint8_t>(width);
+    return jpeg;
+}
+
+// The first byte of compressed data after the scan header.
+std::size_t ScanStart(const Bytes& jpeg)
+{
+    const std::size_t sos = FindSegment(jpeg, {0xDA});
+    return sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]);
+}
+
+Bytes Truncated(const Bytes& jpeg, int percent) { return Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * percent / 100); }
+
+// Overwrites count bytes in the middle of the scan data with what make gives.
+Bytes CorruptedScan(Bytes jpeg, std::size_t count, const std::function<std::uint8_t(std::size_t, std::uint8_t)>& make)
+{
+    const std::size_t middle = (ScanStart(jpeg) + jpeg.size() - 2) / 2;
+    for (std::size_t i = 0; i < count; ++i) jpeg[middle + i] = make(i, jpeg[middle + i]);
+    return jpeg;
+}
+
+// Loads and decodes; the message of the Exception, or "" when there was none.
+std::string LoadError(const Bytes& data)
+{
+    try {
+        TJPEGImage image;
+        image.LoadFromBytes(data);
+        (void)image.Pixels();
+    } catch (const Exception& e) {
+        return e.Message().ToUtf8().empty() ? "(empty message)" : e.Message().ToUtf8();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(JpegImageTest, DecodesToRgbRowsTopToBottom)
+{
+    struct Case {
+        const char* Name;
+        int Components;
+        PixelFn Pixel;
+        std::function<void(int x, int y, std::uint8_t* rgb)> Expected;
+    };
+    const auto flat = [](int, int, std::uint8_t* rgb) { rgb[0] = 200; rgb[1] = 80; rgb[2] = 30; };
+    const auto grey = [](int, int, std::uint8_t* v) { v[0] = 120; };
+    const auto greyRgb = [](int, int, std::uint8_t* rgb) { rgb[0] = rgb[1] = rgb[2] = 120; };
+    const Case cases[] = {
+        {"flat colour", 3, flat, flat},
+        {"gradient", 3, Gradient, Gradient},
+        {"grey", 1, grey, greyRgb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJPEGImage image;
+        image.LoadFromBytes(Encode(37, 23, c.Pixel, {.Components = c.Components}));
+        EXPECT_EQ(image.Width(), 37);
+        EXPECT_EQ(image.Height(), 23);
+
+        const TRgbImage& pixels = image.Pixels();
+        ASSERT_EQ(pixels.Width, 37);
+        ASSERT_EQ(pixels.Height, 23);
+        ASSERT_EQ(pixels.Pixels.size(), 37u * 23u * 3u);
+        int worst = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x) {
+                std::uint8_t want[3];
+                c.Expected(x, y, want);
+                for (int i = 0; i < 3; ++i)
+                    worst = std::max(worst, std::abs(pixels.Pixels[(y * 37 + x) * 3 + i] - want[i]));
+            }
+        EXPECT_LE(worst, 12);
+    }
+}
+
+TEST(JpegImageTest, ProgressivePictureDecodes)
+{
+    TJPEGImage image;
+    image.LoadFromBytes(Encode(37, 23, Gradient, {.Progressive = true}));
+    const TRgbImage& pixels = image.Pixels();
+    ASSERT_EQ(pixels.Pixels.size(), 37u * 23u * 3u);
+    EXPECT_NEAR(pixels.Pixels[(22 * 37 + 36) * 3 + 0], 255, 12);  // bottom right: red and green high
+    EXPECT_NEAR(pixels.Pixels[(22 * 37 + 36) * 3 + 1], 255, 12);
+}
+
+TEST(JpegImageTest, BrokenDataRaisesException)
+{
+    std::mt19937 random(11);
+    Bytes noise(4000);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    Bytes soiThenNoise = noise;
+    soiThenNoise[0] = 0xFF;
+    soiThenNoise[1] = 0xD8;
+
+    // A progressive picture with far more scans than any encoder writes, refining one
+    // coefficient at a time.
+    std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 0}};
+    for (int k = 1; k <= 63; ++k) {
+        scans.push_back({1, {0}, k, k, 0, 10});
+        for (int al = 9; al >= 0; --al) scans.push_back({1, {0}, k, k, al + 1, al});
+    }
+    const Bytes manyScans = Encode(16, 16, [](int x, int y, std::uint8_t* v) { *v = static_cast<std::uint8_t>(x * y); },
+                                   {.Components = 1, .Scans = scans});
+
+    const Bytes valid = NoisyJpeg();
+    const auto cmykPixel = [](int, int, std::uint8_t* v) { v[0] = 10; v[1] = 20; v[2] = 30; v[3] = 40; };
+    struct Case {
+        const char* Name;
+        Bytes Data;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"random bytes", noise},
+        {"random bytes after the start marker", soiThenNoise},
+        {"only the start marker", {0xFF, 0xD8}},
+        {"cut at 10%", Truncated(valid, 10)},
+        {"cut at 50%", Truncated(valid, 50)},
+        {"cut at 90%", Truncated(valid, 90)},
+        {"end marker in the scan", CorruptedScan(valid, 2, [](std::size_t i, std::uint8_t) { return i == 0 ? 0xFF : 0xD9; })},
+        {"unknown marker in the scan", CorruptedScan(valid, 2, [](std::size_t i, std::uint8_t) { return i == 0 ? 0xFF : 0x01; })},
+        {"run of 0xFF in the scan", CorruptedScan(valid, 64, [](std::size_t, std::uint8_t) { return 0xFF; })},
+        {"claims 60000 x 60000", WithClaimedSize(valid, 60000, 60000)},
+        {"claims 0 rows", WithClaimedSize(valid, 96, 0)},
+        {"CMYK", Encode(8, 8, cmykPixel, {.Components = 4})},
+        {"too many scans", manyScans},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_NE(LoadError(c.Data), "");
+    }
+    EXPECT_EQ(LoadError(valid), "");
+}
+
+TEST(JpegImageTest, MessagesSayWhatIsWrong)
+{
+    EXPECT_NE(LoadError({1, 2, 3}).find("not a valid JPEG image"), std::string::npos) << LoadError({1, 2, 3});
+    const std::string huge = LoadError(WithClaimedSize(NoisyJpeg(), 60000, 60000));
+    EXPECT_NE(huge.find("too large"), std::string::npos) << huge;
+    EXPECT_NE(huge.find("60000 x 60000"), std::string::npos) << huge;
+    const std::string cut = LoadError(Truncated(NoisyJpeg(), 50));
+    EXPECT_NE(cut.find("damaged"), std::string::npos) << cut;
+}
+
+TEST(JpegImageTest, SizeLimitsAreCheckedFromTheHeader)
+{
+    struct Case {
+        unsigned Width, Height;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {16384, 4096, true},  // exactly 64 megapixels
+        {16384, 4097, false},
+        {16385, 16, false},
+        {16, 16385, false},
+        {8192, 8193, false},
+        {60000, 60000, false},
+    };
+    const Bytes valid = NoisyJpeg();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        TJPEGImage image;
+        if (c.Accepted) {
+            // Only the header is read, so no pixel memory is spent on the claimed size.
+            ASSERT_NO_THROW(image.LoadFromBytes(WithClaimedSize(valid, c.Width, c.Height)));
+            EXPECT_EQ(image.Width(), static_cast<int>(c.Width));
+            EXPECT_EQ(image.Height(), static_cast<int>(c.Height));
+        } else {
+            EXPECT_THROW(image.LoadFromBytes(WithClaimedSize(valid, c.Width, c.Height)), Exception);
+        }
+    }
+}
+
+TEST(JpegImageTest, FailedDecodeIsReportedEveryTime)
+{
+    TJPEGImage image;
+    image.LoadFromBytes(Truncated(NoisyJpeg(), 60));
+    EXPECT_EQ(image.Width(), 96);
+    EXPECT_THROW((void)image.Pixels(), Exception);
+    EXPECT_THROW((void)image.Pixels(), Exception);
+}
+
+TEST(JpegImageTest, FailedLoadKeepsThePicture)
+{
+    TJPEGImage image;
+    EXPECT_TRUE(image.Empty());
+    EXPECT_TRUE(image.Pixels().Pixels.empty());
+    image.LoadFromBytes(Encode(37, 23, Gradient));
+    EXPECT_THROW(image.LoadFromBytes(Bytes{0xFF, 0xD8, 0xFF}), Exception);
+    EXPECT_EQ(image.Width(), 37);
+    EXPECT_EQ(image.Pixels().Pixels.size(), 37u * 23u * 3u);
+
+    // A new picture replaces the decoded pixels of the old one.
+    image.LoadFromBytes(NoisyJpeg());
+    EXPECT_EQ(image.Pixels().Width, 96);
+    EXPECT_EQ(image.Pixels().Pixels.size(), 96u * 64u * 3u);
+}
+
+// unit_tests carries its own resource set (tests/CMakeLists.txt): this file and an empty one,
+// under the prefix "test/".
+TEST(ResourceTest, EmbeddedFilesAreFoundByName)
+{
+    std::ifstream in(NEJI_TEST_SOURCE_DIR "/test_jpeg_image.cpp", std::ios::binary);
+    ASSERT_TRUE(in);
+    const Bytes onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const auto embedded = FindResource("test/test_jpeg_image.cpp");
+    EXPECT_EQ(Bytes(embedded.begin(), embedded.end()), onDisk);
+    EXPECT_EQ(ResourceOrThrow("test/test_jpeg_image.cpp").data(), embedded.data());
+
+    EXPECT_TRUE(FindResource("test/empty.txt").empty());
+    EXPECT_NO_THROW(ResourceOrThrow("test/empty.txt"));  // present, only empty
+}
+
+TEST(ResourceTest, MissingResource)
+{
+    for (const char* name : {"no-such-picture.jpg", "test_jpeg_image.cpp", "TEST/test_jpeg_image.cpp", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(FindResource(name).empty());
+        try {
+            ResourceOrThrow(name);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"Resource \"" + UnicodeString::FromUtf8(name) + u"\" is missing from the program.");
+        }
+    }
+}

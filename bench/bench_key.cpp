@@ -2,6 +2,7 @@
 // paste of up to 32,767 characters. These benchmarks show that this stays far below a
 // millisecond and grows linearly with the text's length.
 #include "data/TapSizeTable.h"
+#include "util/Utility.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +46,18 @@ void BM_TapSizeKeyLongNumber(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TapSizeKeyLongNumber)->RangeMultiplier(2)->Range(4096, 32768)->Complexity(benchmark::oN);
+
+// The baseline: blanks removed as three passes of repeated first-occurrence replacement,
+// which is quadratic in the number of blanks.
+void BM_LiteralRemoveBlanks(benchmark::State& state)
+{
+    const UnicodeString text = MixedText(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            StrReplaceAll(StrReplaceAll(StrReplaceAll(text, u" ", u""), u"\u3000", u""), u"\t", u""));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LiteralRemoveBlanks)->RangeMultiplier(2)->Range(1024, 8192)->Complexity(benchmark::oNSquared);
 
 }  // namespace
 

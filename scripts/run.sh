@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what the program needs, builds it and starts it. Where no display exists (no
+# $DISPLAY), the program runs on a virtual X display instead: a screenshot of its window is
+# saved to out/screenshot.png, and the program is closed again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$JOBS" --target NejiKikaku
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec ./build/NejiKikaku
+fi
+
+echo "run: no display; starting the program on a virtual one"
+mkdir -p out
+display=":$((90 + RANDOM % 400))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() { kill "$wm" "$xvfb" 2>/dev/null || true; }
+wm=""
+trap cleanup EXIT
+for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display openbox >/dev/null 2>&1 &
+wm=$!
+sleep 0.5
+
+DISPLAY=$display ./build/NejiKikaku &
+app=$!
+win=""
+for _ in $(seq 100); do
+  win=$(DISPLAY=$display xdotool search --name '^ネジ規格$' 2>/dev/null | head -n1 || true)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+if [ -z "$win" ]; then
+  echo "run: the window did not appear" >&2
+  kill "$app" 2>/dev/null || true
+  exit 1
+fi
+sleep 1
+DISPLAY=$display import -window root out/screenshot.png
+echo "run: the window is up; screenshot saved to out/screenshot.png"
+DISPLAY=$display xdotool windowclose "$win" 2>/dev/null || DISPLAY=$display xdotool key --window "$win" alt+F4
+wait "$app"
+echo "run: the program ended with exit code $?"

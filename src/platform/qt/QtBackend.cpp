@@ -1,0 +1,148 @@
+#include "platform/qt/QtBackend.h"
+
+#include "platform/Form.h"
+#include "platform/LabeledEdit.h"
+#include "platform/Resources.h"
+#include "platform/SysUtils.h"
+#include "platform/qt/QtConvert.h"
+#include "platform/qt/QtIcon.h"
+#include "platform/qt/QtPeers.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+
+#include <cstdio>
+
+namespace {
+
+std::function<void(QMessageBox&)>& MessageBoxObserver()
+{
+    static std::function<void(QMessageBox&)> observer;
+    return observer;
+}
+
+QIcon LoadProgramIcon()
+{
+    QIcon icon;
+    for (const QImage& image : ReadIcoImages(FindResource("MAINICON.ico")))
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+class TQtBackend : public TBackend {
+public:
+    explicit TQtBackend(std::unique_ptr<QApplication> app) : FApp(std::move(app)) {}
+
+    ~TQtBackend() override
+    {
+        if (FApp) {
+            // The measurer needs Qt's fonts, which go with the QApplication.
+            SetTextMeasure(nullptr);
+            MessageBoxObserver() = nullptr;
+        }
+    }
+
+    void ShowForm(TForm& form) override
+    {
+        CreatePeers(form);
+        ApplyTabOrder(form);
+        QWidget* window = PeerWidget(form);
+        if (!window) return;
+        if (FIcon.isNull()) FIcon = LoadProgramIcon();
+        if (!FIcon.isNull()) {
+            window->setWindowIcon(FIcon);
+            QApplication::setWindowIcon(FIcon);  // for the message boxes as well
+        }
+        if (form.Visible())
+            form.Changed(TChange::Visible);
+        else
+            form.SetVisible(true);
+        form.SelectFirst();
+        window->raise();
+        window->activateWindow();
+    }
+
+    void Run() override
+    {
+        if (FQuitRequested) return;
+        FRunning = true;
+        QApplication::exec();
+        FRunning = false;
+    }
+
+    void Quit() override
+    {
+        FQuitRequested = true;
+        // Outside exec() an exit request would linger and end the next modal loop at once.
+        if (FRunning) QCoreApplication::exit(0);
+    }
+
+    void ShowMessageBox(const UnicodeString& title, const UnicodeString& text, TMessageKind kind) override
+    {
+        // The box is a child of the active window while it is open; should that window go
+        // away meanwhile, it takes the box along, so the box is held by a guarded pointer.
+        const QPointer<QWidget> owner = QApplication::activeWindow();
+        QPointer<QMessageBox> box = new QMessageBox(owner);
+        struct TDeleteBox {
+            QPointer<QMessageBox>& box;
+            ~TDeleteBox() { delete box.data(); }
+        } deleteBox{box};
+        box->setIcon(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information);
+        box->setWindowTitle(ToQString(title));
+        box->setTextFormat(Qt::PlainText);
+        box->setText(ToQString(text));
+        box->setStandardButtons(QMessageBox::Ok);
+        box->setDefaultButton(QMessageBox::Ok);
+        if (const auto& observer = MessageBoxObserver()) {
+            try {
+                observer(*box);
+            } catch (...) {
+            }
+        }
+        if (box) box->exec();
+        // The window the box belonged to is active again, as it was before the box; not
+        // every window manager (or Qt platform) hands the activation back by itself.
+        if (owner) owner->activateWindow();
+    }
+
+private:
+    std::unique_ptr<QApplication> FApp;  // only in the backend that created it
+    QIcon FIcon;
+    bool FRunning = false;
+    bool FQuitRequested = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
+{
+    if (QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            throw Exception(u"The process already runs a Qt application without windows.");
+        return std::make_unique<TQtBackend>(nullptr);
+    }
+    // The window is laid out in pixels; scaling it would blur the drawings and misplace the
+    // labels, whose sizes are measured in unscaled pixels.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("neji-kikaku"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(FixedPalette());
+    // Only the main form's closing ends the program, and the form decides that.
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetTextMeasure(&MeasureTextWithQt);
+    return std::make_unique<TQtBackend>(std::move(app));
+}
+
+void SetQtMessageBoxObserver(std::function<void(QMessageBox&)> observer)
+{
+    MessageBoxObserver() = std::move(observer);
+}
+
+QWidget* QtWidgetOf(const TControl& control) { return PeerWidget(control); }
+QLabel* QtLabelOf(const TLabeledEdit& edit) { return PeerLabel(edit); }

@@ -1,0 +1,95 @@
+#include "platform/qt/QtConvert.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+QString ToQString(const UnicodeString& s)
+{
+    return QString::fromUtf16(s.c_str(), s.Length());
+}
+
+UnicodeString FromQString(const QString& s)
+{
+    return UnicodeString(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
+                                             static_cast<size_t>(s.size())));
+}
+
+QColor MapColor(TColor color)
+{
+    if ((color & 0xFF000000u) == 0xFF000000u) {
+        // The classic desktop's default system colours, indexed by the low byte.
+        static constexpr std::array<QRgb, 31> system = {
+            0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+            0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
+            0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+            0xFFFFE1, 0xF0F0F0, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
+        };
+        const std::uint32_t index = color & 0xFFFFFFu;
+        return QColor(index < system.size() ? system[index] : 0xF0F0F0u);
+    }
+    if (color == clDefault) return QColor(0xF0F0F0u);
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+QFont MapFont(const TFont& font)
+{
+    QFont q(ToQString(font.Name));
+    q.setStyleHint(QFont::SansSerif);
+    if (font.Height < 0) {
+        q.setPixelSize(-font.Height);
+    } else if (font.Height > 0) {
+        // A positive height is the whole cell: shrink the character size until the cell fits.
+        q.setPixelSize(font.Height);
+        const int cell = QFontMetrics(q).height();
+        if (cell > font.Height)
+            q.setPixelSize(std::max(1, static_cast<int>(std::lround(double(font.Height) * font.Height / cell))));
+    }
+    const auto has = [&](TFontStyle s) { return (font.Style & static_cast<TFontStyles>(s)) != 0; };
+    q.setBold(has(TFontStyle::fsBold));
+    q.setItalic(has(TFontStyle::fsItalic));
+    q.setUnderline(has(TFontStyle::fsUnderline));
+    q.setStrikeOut(has(TFontStyle::fsStrikeOut));
+    return q;
+}
+
+QPalette FixedPalette()
+{
+    QPalette p;
+    const auto set = [&](QPalette::ColorRole role, TColor c) { p.setColor(role, MapColor(c)); };
+    set(QPalette::Window, clBtnFace);
+    set(QPalette::WindowText, clWindowText);
+    set(QPalette::Base, clWindow);
+    set(QPalette::AlternateBase, 0xFF000016);  // 3D light
+    set(QPalette::Text, clWindowText);
+    set(QPalette::Button, clBtnFace);
+    set(QPalette::ButtonText, clBtnText);
+    set(QPalette::BrightText, clWhite);
+    set(QPalette::Light, 0xFF000014);     // button highlight
+    set(QPalette::Midlight, 0xFF000016);  // 3D light
+    set(QPalette::Mid, 0xFF000010);       // button shadow
+    set(QPalette::Dark, 0xFF000010);
+    set(QPalette::Shadow, 0xFF000015);  // 3D dark shadow
+    set(QPalette::Highlight, 0xFF00000D);
+    set(QPalette::HighlightedText, 0xFF00000E);
+    set(QPalette::ToolTipBase, 0xFF000018);
+    set(QPalette::ToolTipText, 0xFF000017);
+    set(QPalette::PlaceholderText, 0xFF000011);
+    set(QPalette::Link, 0xFF00001A);
+    const QColor gray = MapColor(0xFF000011);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, gray);
+    p.setColor(QPalette::Disabled, QPalette::Text, gray);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, gray);
+    return p;
+}
+
+TTextSize MeasureTextWithQt(const TFont& font, const UnicodeString& text)
+{
+    // Rounded up, so that a label sized by this never cuts off its last pixel column.
+    const QFontMetricsF metrics(MapFont(font));
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(ToQString(text)))),
+            static_cast<int>(std::ceil(metrics.height()))};
+}

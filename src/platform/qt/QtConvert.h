@@ -1,0 +1,27 @@
+#pragma once
+// Conversions between the window library's values and Qt's: texts, colours and fonts.
+
+#include "platform/Graphics.h"
+#include "platform/LabeledEdit.h"
+#include "platform/UnicodeString.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+QString ToQString(const UnicodeString& s);
+UnicodeString FromQString(const QString& s);
+
+// A plain colour as it is; a system colour as the fixed value the window was designed with,
+// so that the window looks the same under every desktop theme.
+QColor MapColor(TColor color);
+
+// The font's family (fontconfig substitutes one that exists), pixel size and style.
+QFont MapFont(const TFont& font);
+
+// The palette every widget starts from: the system colours of MapColor.
+QPalette FixedPalette();
+
+// The text measurer installed into the label layout while Qt is up.
+TTextSize MeasureTextWithQt(const TFont& font, const UnicodeString& text);

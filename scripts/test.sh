@@ -14,12 +14,13 @@ FUZZ_RUNS=${NEJI_FUZZ_RUNS:-200000}
 bash scripts/setup.sh
 
 echo "== optimised build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEJI_WITH_QT=ON -DNEJI_TESTS=ON \
+  -DNEJI_BENCH=ON -DNEJI_E2E=ON >/dev/null
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
 echo "== sanitizer build and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEJI_SANITIZE=ON -DNEJI_BENCH=OFF \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEJI_SANITIZE=ON -DNEJI_WITH_QT=ON -DNEJI_BENCH=OFF \
   -DNEJI_E2E=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

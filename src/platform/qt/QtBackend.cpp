@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -124,6 +125,15 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
             throw Exception(u"The process already runs a Qt application without windows.");
         return std::make_unique<TQtBackend>(nullptr);
     }
+    // Without any display Qt would abort the process from inside QApplication's constructor;
+    // say what is missing instead. An explicitly chosen platform (QT_QPA_PLATFORM or
+    // -platform) is left to Qt.
+    bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc && argv[i]; ++i)
+        if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform")
+            platformChosen = true;
+    if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        throw Exception(u"No display was found: the program needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set).");
     // The window is laid out in pixels; scaling it would blur the drawings and misplace the
     // labels, whose sizes are measured in unscaled pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));

@@ -9,6 +9,7 @@
 #include "platform/qt/QtPeers.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
@@ -33,6 +34,30 @@ QIcon LoadProgramIcon()
     return icon;
 }
 
+// A measurement aid for start-up time and memory (docs/performance.md): with
+// NEJI_EXIT_AFTER_FIRST_FRAME=1 in the environment the program ends, with exit code 0, as
+// soon as the main window has painted its first frame. The baseline program in
+// bench/startup_baseline honours the same variable the same way.
+class TFirstFrameExit : public QObject {
+public:
+    static bool Wanted() { return qEnvironmentVariable("NEJI_EXIT_AFTER_FIRST_FRAME") == QLatin1String("1"); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !FPosted) {
+            FPosted = true;
+            watched->removeEventFilter(this);
+            // Queued, so that the frame is flushed to the screen before the loop ends.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool FPosted = false;
+};
+
 class TQtBackend : public TBackend {
 public:
     explicit TQtBackend(std::unique_ptr<QApplication> app) : FApp(std::move(app)) {}
@@ -56,6 +81,10 @@ public:
         if (!FIcon.isNull()) {
             window->setWindowIcon(FIcon);
             QApplication::setWindowIcon(FIcon);  // for the message boxes as well
+        }
+        if (FApp && !FFirstFrameExit && TFirstFrameExit::Wanted()) {
+            FFirstFrameExit = std::make_unique<TFirstFrameExit>();
+            window->installEventFilter(FFirstFrameExit.get());
         }
         if (form.Visible())
             form.Changed(TChange::Visible);
@@ -111,6 +140,7 @@ public:
 
 private:
     std::unique_ptr<QApplication> FApp;  // only in the backend that created it
+    std::unique_ptr<TFirstFrameExit> FFirstFrameExit;
     QIcon FIcon;
     bool FRunning = false;
     bool FQuitRequested = false;

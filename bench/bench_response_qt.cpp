@@ -1,0 +1,147 @@
+// Time from a key event at the size box's widget to the three edits rewritten, on the real
+// window behind the Qt backend (offscreen platform unless QT_QPA_PLATFORM says otherwise).
+// The keys go through Qt's event delivery to the combo box, its event filter and the peer,
+// as a keyboard's do; bench_response measures the same keys through the controls alone.
+#include "forms/Quorvel_.h"
+#include "platform/Application.h"
+#include "platform/qt/QtBackend.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest/QTest>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct TWindow {
+    TWindow()
+    {
+        int argc = 0;
+        app.SetBackend(CreateQtBackend(argc, nullptr));
+        app.Initialize();
+        app.CreateForm(form);
+        app.Backend()->ShowForm(*form);
+        if (!QTest::qWaitForWindowActive(QtWidgetOf(*form))) std::fprintf(stderr, "the window did not become active\n");
+        combo = qobject_cast<QComboBox*>(QtWidgetOf(*form->cboxTapSize));
+        combo->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+    QLineEdit* EditH() const { return qobject_cast<QLineEdit*>(QtWidgetOf(*form->leditH)); }
+
+    TApplication app{u"NejiKikaku"};
+    TQuorvel_Form1* form = nullptr;
+    QComboBox* combo = nullptr;
+};
+
+std::unique_ptr<TWindow> gWindow;
+
+TWindow& Window()
+{
+    if (!gWindow) gWindow = std::make_unique<TWindow>();
+    return *gWindow;
+}
+
+// Per key: Ctrl+A, then "M", "1", "2" (M3, M10, M12 in the edits).
+void BM_QtTypeSize(benchmark::State& state)
+{
+    TWindow& w = Window();
+    QWidget* combo = w.combo;
+    for (auto _ : state) {
+        QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(combo, 'M');
+        QTest::keyClick(combo, '1');
+        QTest::keyClick(combo, '2');
+        benchmark::DoNotOptimize(w.EditH()->text());
+    }
+    if (w.EditH()->text() != QStringLiteral("12")) state.SkipWithError("the edits do not show M12");
+    state.counters["per_key"] = benchmark::Counter(double(state.iterations()) * 4,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QtTypeSize)->Unit(benchmark::kMicrosecond);
+
+// A key typed at the end of a pasted 32,766-character text, then taken back with Backspace.
+void BM_QtKeyAfterLongPaste(benchmark::State& state)
+{
+    TWindow& w = Window();
+    QWidget* combo = w.combo;
+    std::u16string big;
+    const std::u16string pattern = u" \t\u3000x M\u3000ab 1 ";
+    while (big.size() < 32766) big += pattern;
+    big.resize(32766);
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(big));
+    QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(combo, Qt::Key_End);
+    if (w.combo->lineEdit()->text().size() != 32766) state.SkipWithError("the paste did not arrive");
+    for (auto _ : state) {
+        QTest::keyClick(combo, '7');
+        QTest::keyClick(combo, Qt::Key_Backspace);
+        benchmark::DoNotOptimize(w.EditH()->text());
+    }
+    if (w.combo->lineEdit()->text().size() != 32766) state.SkipWithError("the text changed length");
+    state.counters["per_key"] = benchmark::Counter(double(state.iterations()) * 2,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(combo, Qt::Key_Backspace);
+}
+BENCHMARK(BM_QtKeyAfterLongPaste)->Unit(benchmark::kMicrosecond);
+
+// For comparison: the same two keys in a plain line edit of the same font holding the same
+// text, with nothing attached. This is what Qt itself costs per key on such a text.
+void BM_QtPlainLineEditAfterLongText(benchmark::State& state)
+{
+    TWindow& w = Window();
+    QLineEdit plain(QtWidgetOf(*w.form));
+    plain.setMaxLength(32767);
+    plain.setFont(w.combo->lineEdit()->font());
+    plain.setGeometry(w.combo->lineEdit()->geometry());
+    plain.show();
+    std::u16string big;
+    const std::u16string pattern = u" \t\u3000x M\u3000ab 1 ";
+    while (big.size() < 32766) big += pattern;
+    big.resize(32766);
+    plain.setText(QString::fromStdU16String(big));
+    for (auto _ : state) {
+        QTest::keyClick(&plain, '7');
+        QTest::keyClick(&plain, Qt::Key_Backspace);
+        benchmark::DoNotOptimize(plain.text());
+    }
+    if (plain.text().size() != 32766) state.SkipWithError("the text changed length");
+    state.counters["per_key"] = benchmark::Counter(double(state.iterations()) * 2,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QtPlainLineEditAfterLongText)->Unit(benchmark::kMicrosecond);
+
+// Clicking the kinds: drawing, labels and values.
+void BM_QtKindSwitch(benchmark::State& state)
+{
+    TWindow& w = Window();
+    QWidget* nut = QtWidgetOf(*w.form->rbtnNut);
+    QWidget* bolt = QtWidgetOf(*w.form->rbtnBolt);
+    for (auto _ : state) {
+        QTest::mouseClick(nut, Qt::LeftButton);
+        QTest::mouseClick(bolt, Qt::LeftButton);
+    }
+    state.counters["per_click"] = benchmark::Counter(double(state.iterations()) * 2,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QtKindSwitch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gWindow.reset();  // the window and the QApplication go before the statics do
+    return 0;
+}

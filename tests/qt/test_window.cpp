@@ -169,6 +169,16 @@ TEST_F(QtWindow, ShownAsLaidOutBeforeActivation)
     EXPECT_EQ(Radio(form->rbtnNut)->text(), Q(u"ナット"));
     EXPECT_EQ(Combo()->maxVisibleItems(), 8);
     EXPECT_EQ(QtWidgetOf(*form->Panel1)->font().pixelSize(), 20);
+    // Labels measured with the real 20-pixel font stand 3 pixels above their edits.
+    struct LabelRow { TLabeledEdit* edit; int top; };
+    for (const LabelRow r : {LabelRow{form->leditM, 1}, LabelRow{form->leditD, 69}, LabelRow{form->leditH, 133}}) {
+        const QLabel* label = QtLabelOf(*r.edit);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->geometry().top(), r.top);
+        EXPECT_EQ(label->geometry().height(), 24);
+        EXPECT_EQ(label->geometry().left(), 320);
+        EXPECT_GE(label->geometry().width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
+    }
 }
 
 TEST_F(QtWindow, ActivationShowsTheBoltDrawingAndLabels)

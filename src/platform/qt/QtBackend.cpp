@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 std::function<void(QMessageBox&)>& MessageBoxObserver()
@@ -162,8 +164,17 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
     for (int i = 1; i < argc && argv[i]; ++i)
         if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform")
             platformChosen = true;
-    if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        throw Exception(u"No display was found: the program needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set).");
+    if (!platformChosen && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            throw Exception(u"No display was found: the program needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set).");
+        // The same for an X display that does not answer.
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool reachable = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (!reachable)
+            throw Exception(u"The display \"" + UnicodeString::FromUtf8(qgetenv("DISPLAY").toStdString()) +
+                            u"\" cannot be opened: the program needs a graphical desktop.");
+    }
     // The window is laid out in pixels; scaling it would blur the drawings and misplace the
     // labels, whose sizes are measured in unscaled pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));

@@ -277,6 +277,11 @@ fi
 
 # c. Icon: nine images of the given sizes, with transparent and opaque pixels
 
+# The program hands its icon over right after the first frame: wait for it, bounded.
+for _ in $(seq 50); do
+  xprop -id "$WIN" _NET_WM_ICON 2>/dev/null | grep -q "not found" || break
+  sleep 0.1
+done
 xprop -len 100000000 -id "$WIN" -notype -f _NET_WM_ICON 32c ' $0+\n' _NET_WM_ICON >"$WORK/icon.txt" 2>&1 || true
 icon_result=$(python3 - "$WORK/icon.txt" <<'EOF'
 import re, sys

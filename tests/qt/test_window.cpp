@@ -563,6 +563,9 @@ TEST_F(QtWindow, APictureThatCannotBeDecodedIsReportedOnce)
 TEST_F(QtWindow, TheWindowIconHasEveryImageOfTheIconFile)
 {
     Show();
+    // The icon follows right after the first frame.
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->windowIcon().isNull(), 5000);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
     const QList<QSize> sizes = Window()->windowIcon().availableSizes();
     const QList<QSize> expected = {{16, 15},   {24, 23},   {32, 31},   {48, 47},  {64, 63},
                                    {96, 95},   {144, 143}, {192, 191}, {256, 255}};

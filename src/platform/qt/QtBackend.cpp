@@ -14,9 +14,12 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -36,29 +39,50 @@ QIcon LoadProgramIcon()
     return icon;
 }
 
-// A measurement aid for start-up time and memory (docs/performance.md): with
-// NEJI_EXIT_AFTER_FIRST_FRAME=1 in the environment the program ends, with exit code 0, as
-// soon as the main window has painted its first frame. The baseline program in
-// bench/startup_baseline honours the same variable the same way.
-class TFirstFrameExit : public QObject {
+// Runs an action once after the first paint of the widget it watches: queued, so that the
+// frame is flushed to the screen first, or, for work that should not hold up the rest of
+// that round of events, from a timer a millisecond later.
+class TAfterFirstPaint : public QObject {
 public:
-    static bool Wanted() { return qEnvironmentVariable("NEJI_EXIT_AFTER_FIRST_FRAME") == QLatin1String("1"); }
+    enum class TWhen { Queued, Later };
+    // activeOnly: the first paint once the window is active, which is the first one that
+    // shows what activation fills in (the drawing).
+    TAfterFirstPaint(TWhen when, bool activeOnly, std::function<void()> action)
+        : FWhen(when), FActiveOnly(activeOnly), FAction(std::move(action)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !FPosted) {
-            FPosted = true;
+        if (event->type() == QEvent::Paint && FAction && (!FActiveOnly || IsActive(watched))) {
             watched->removeEventFilter(this);
-            // Queued, so that the frame is flushed to the screen before the loop ends.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                      Qt::QueuedConnection);
+            QCoreApplication::instance()->removeEventFilter(this);
+            if (FWhen == TWhen::Queued)
+                QMetaObject::invokeMethod(this, std::exchange(FAction, {}), Qt::QueuedConnection);
+            else
+                QTimer::singleShot(1, this, std::exchange(FAction, {}));
         }
         return false;
     }
 
 private:
-    bool FPosted = false;
+    static bool IsActive(QObject* watched)
+    {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && widget->window()->isActiveWindow();
+    }
+
+    TWhen FWhen;
+    bool FActiveOnly;
+    std::function<void()> FAction;
 };
+
+// A measurement aid for start-up time and memory (docs/performance.md): with
+// NEJI_EXIT_AFTER_FIRST_FRAME=1 in the environment the program ends, with exit code 0, as
+// soon as the main window has painted its first frame. The baseline program in
+// bench/startup_baseline honours the same variable the same way.
+bool ExitAfterFirstFrameWanted()
+{
+    return qEnvironmentVariable("NEJI_EXIT_AFTER_FIRST_FRAME") == QLatin1String("1");
+}
 
 class TQtBackend : public TBackend {
 public:
@@ -79,14 +103,21 @@ public:
         ApplyTabOrder(form);
         QWidget* window = PeerWidget(form);
         if (!window) return;
-        if (FIcon.isNull()) FIcon = LoadProgramIcon();
-        if (!FIcon.isNull()) {
-            window->setWindowIcon(FIcon);
+        // The icon's nine images (about half a megabyte for the window manager) are read and
+        // handed over just after the window's first frame, which then appears sooner.
+        FIconLater = std::make_unique<TAfterFirstPaint>(TAfterFirstPaint::TWhen::Later, false,
+                                                        [this, target = QPointer<QWidget>(window)] {
+            if (FIcon.isNull()) FIcon = LoadProgramIcon();
+            if (FIcon.isNull()) return;
             QApplication::setWindowIcon(FIcon);  // for the message boxes as well
-        }
-        if (FApp && !FFirstFrameExit && TFirstFrameExit::Wanted()) {
-            FFirstFrameExit = std::make_unique<TFirstFrameExit>();
-            window->installEventFilter(FFirstFrameExit.get());
+            if (target) target->setWindowIcon(FIcon);
+        });
+        window->installEventFilter(FIconLater.get());
+        if (FApp && !FFirstFrameExit && ExitAfterFirstFrameWanted()) {
+            FFirstFrameExit = std::make_unique<TAfterFirstPaint>(TAfterFirstPaint::TWhen::Queued, true,
+                                                                 [] { QCoreApplication::exit(0); });
+            // Watches every widget: after activation only the parts that changed repaint.
+            QCoreApplication::instance()->installEventFilter(FFirstFrameExit.get());
         }
         if (form.Visible())
             form.Changed(TChange::Visible);
@@ -103,6 +134,9 @@ public:
         FRunning = true;
         QApplication::exec();
         FRunning = false;
+        // The windows go once the loop has ended; hidden first, their widgets are released
+        // without the repainting and focus hand-over each one would otherwise cause.
+        for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
     }
 
     void Quit() override
@@ -142,7 +176,8 @@ public:
 
 private:
     std::unique_ptr<QApplication> FApp;  // only in the backend that created it
-    std::unique_ptr<TFirstFrameExit> FFirstFrameExit;
+    std::unique_ptr<TAfterFirstPaint> FFirstFrameExit;
+    std::unique_ptr<TAfterFirstPaint> FIconLater;
     QIcon FIcon;
     bool FRunning = false;
     bool FQuitRequested = false;

@@ -16,6 +16,10 @@ fi
 
 echo "run: no display; starting the program on a virtual one"
 mkdir -p out
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
 display=":$((90 + RANDOM % 400))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -43,6 +47,14 @@ fi
 sleep 1
 DISPLAY=$display import -window root out/screenshot.png
 echo "run: the window is up; screenshot saved to out/screenshot.png"
-DISPLAY=$display xdotool windowclose "$win" 2>/dev/null || DISPLAY=$display xdotool key --window "$win" alt+F4
-wait "$app"
-echo "run: the program ended with exit code $?"
+# Close it the way a user does: the window manager asks the window to close.
+DISPLAY=$display wmctrl -i -c "$win"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then
+  echo "run: the program did not end after its window was closed" >&2
+  kill "$app"
+  exit 1
+fi
+status=0
+wait "$app" || status=$?
+echo "run: the program ended with exit code $status"

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -65,15 +66,24 @@ void BM_QtTypeSize(benchmark::State& state)
 }
 BENCHMARK(BM_QtTypeSize)->Unit(benchmark::kMicrosecond);
 
+// 32,766 characters: argument 0 mixes spaces, tabs and ideographic spaces with letters (the
+// ideographic spaces come from a second font, which Qt's text layout must switch to and back
+// all along the text); argument 1 is plain ASCII.
+std::u16string LongText(std::int64_t kind)
+{
+    const std::u16string pattern = kind == 0 ? u" \t\u3000x M\u3000ab 1 " : u"  x Mab 1 ";
+    std::u16string big;
+    while (big.size() < 32766) big += pattern;
+    big.resize(32766);
+    return big;
+}
+
 // A key typed at the end of a pasted 32,766-character text, then taken back with Backspace.
 void BM_QtKeyAfterLongPaste(benchmark::State& state)
 {
     TWindow& w = Window();
     QWidget* combo = w.combo;
-    std::u16string big;
-    const std::u16string pattern = u" \t\u3000x M\u3000ab 1 ";
-    while (big.size() < 32766) big += pattern;
-    big.resize(32766);
+    const std::u16string big = LongText(state.range(0));
     QGuiApplication::clipboard()->setText(QString::fromStdU16String(big));
     QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
@@ -90,7 +100,7 @@ void BM_QtKeyAfterLongPaste(benchmark::State& state)
     QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(combo, Qt::Key_Backspace);
 }
-BENCHMARK(BM_QtKeyAfterLongPaste)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtKeyAfterLongPaste)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // For comparison: the same two keys in a plain line edit of the same font holding the same
 // text, with nothing attached. This is what Qt itself costs per key on such a text.
@@ -102,10 +112,7 @@ void BM_QtPlainLineEditAfterLongText(benchmark::State& state)
     plain.setFont(w.combo->lineEdit()->font());
     plain.setGeometry(w.combo->lineEdit()->geometry());
     plain.show();
-    std::u16string big;
-    const std::u16string pattern = u" \t\u3000x M\u3000ab 1 ";
-    while (big.size() < 32766) big += pattern;
-    big.resize(32766);
+    const std::u16string big = LongText(state.range(0));
     plain.setText(QString::fromStdU16String(big));
     for (auto _ : state) {
         QTest::keyClick(&plain, '7');
@@ -116,7 +123,7 @@ void BM_QtPlainLineEditAfterLongText(benchmark::State& state)
     state.counters["per_key"] = benchmark::Counter(double(state.iterations()) * 2,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_QtPlainLineEditAfterLongText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtPlainLineEditAfterLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Clicking the kinds: drawing, labels and values.
 void BM_QtKindSwitch(benchmark::State& state)

@@ -45,7 +45,7 @@ if [ -z "$win" ]; then
   exit 1
 fi
 sleep 1
-DISPLAY=$display import -window root out/screenshot.png
+DISPLAY=$display /usr/bin/import -window root out/screenshot.png
 echo "run: the window is up; screenshot saved to out/screenshot.png"
 # Close it the way a user does: the window manager asks the window to close.
 DISPLAY=$display wmctrl -i -c "$win"

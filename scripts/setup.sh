@@ -10,7 +10,7 @@ PACKAGES=(
   libjpeg62-turbo-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  xvfb xauth xdotool openbox x11-utils wmctrl imagemagick xclip hyperfine
+  xvfb xauth xdotool openbox x11-utils wmctrl imagemagick xclip hyperfine python3
   # fonts: Japanese text needs a CJK font
   fonts-ipafont-gothic fonts-dejavu-core
 )

@@ -226,6 +226,48 @@ TEST(ComboBox, TheTextNeverGrowsBeyondMaxLength)
     EXPECT_EQ(c.SelStart(), c.MaxLength());
 }
 
+TEST(ComboBox, LimitAndLineBreaksNeverSplitOrLeakIn)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    // A surrogate pair that would straddle the limit is left out whole.
+    const std::u16string almost(static_cast<size_t>(c.MaxLength()) - 1, u'a');
+    c.UserPaste(UnicodeString(almost + u"\U0001F600"));
+    EXPECT_EQ(c.Text().Length(), c.MaxLength() - 1);
+    c.SetText(UnicodeString(almost + u"\U0001F600"));
+    EXPECT_EQ(c.Text().Length(), c.MaxLength() - 1);
+    c.UserEditText(UnicodeString(almost + u"\U0001F600"), c.MaxLength() + 1);
+    EXPECT_EQ(c.Text().Length(), c.MaxLength() - 1);
+
+    // Text dropped into the edit widget itself arrives as a whole new text: a single line.
+    c.SetText(u"M1");
+    f.changes = 0;
+    c.UserEditText(u"M12\nsecond line", 14);
+    EXPECT_EQ(c.Text(), UnicodeString(u"M12"));
+    EXPECT_EQ(c.SelStart(), 3);
+    EXPECT_EQ(f.changes, 1);
+    c.UserEditText(u"M12\r\n", 5);  // the same text once cut: no change to report
+    EXPECT_EQ(f.changes, 1);
+}
+
+TEST(ComboBox, NewItemsChooseByTheText)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.UserChoose(1);
+    TStrings other;
+    other.Add(u"X");
+    other.Add(u"Y");
+    other.Add(u"M4×0.7");
+    c.SetItems(other);
+    EXPECT_EQ(c.ItemIndex(), 2);  // not the old position 1
+    TStrings none;
+    none.Add(u"X");
+    c.SetItems(none);
+    EXPECT_EQ(c.ItemIndex(), -1);
+    EXPECT_EQ(c.Text(), UnicodeString(u"M4×0.7"));
+}
+
 TEST(ComboBox, SelectionIsClampedToTheText)
 {
     TTestForm f;

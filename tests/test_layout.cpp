@@ -181,6 +181,7 @@ TEST(Layout, BrokenLayoutsNameTheLineAndTheWord)
         {"number too large", "      Width = 169", "      Width = 99999999999", "99999999999", 0},
         {"list of non-strings", "        'M4×0.7'", "        M4", "M4", 0},
         {"form of another class", "Quorvel_Form1: TQuorvel_Form1", "Quorvel_Form1: TForm2", "TForm2", 0},
+        {"entry index before the entries", "      DropDownCount = 8", "      ItemIndex = 3\n      DropDownCount = 8", "3", 0},
         {"stray character", "    TabOrder = 0\n    object Image1", "    TabOrder = 0 ;\n    object Image1", ";", 0},
     };
     for (const TBroken& c : cases) {
@@ -197,6 +198,20 @@ TEST(Layout, BrokenLayoutsNameTheLineAndTheWord)
             EXPECT_NE(message.find("line " + std::to_string(line) + ":"), std::string::npos) << c.what << ": " << message;
             EXPECT_NE(message.find(std::string("\"") + c.word + "\""), std::string::npos) << c.what << ": " << message;
         }
+    }
+}
+
+TEST(Layout, DeepNestingIsAnErrorNotACrash)
+{
+    std::string text = "object Quorvel_Form1: TQuorvel_Form1\n";
+    for (int i = 0; i < 20000; ++i) text += "object P" + std::to_string(i) + ": TPanel\n";
+    for (int i = 0; i < 20000; ++i) text += "end\n";
+    text += "end\n";
+    try {
+        TQuorvel_Form1 f(text);
+        ADD_FAILURE() << "loaded";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().ToUtf8().find("nested too deeply"), std::string::npos) << e.Message();
     }
 }
 

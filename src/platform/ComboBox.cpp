@@ -25,13 +25,14 @@ TComboBox::TComboBox() { SetTabStop(true); }
 void TComboBox::SetItems(TStrings items)
 {
     FItems = std::move(items);
-    if (FItemIndex >= FItems.Count()) FItemIndex = -1;
+    FItemIndex = FItems.IndexOf(FText);
     Changed(TChange::Items);
+    Changed(TChange::ItemIndex);
 }
 
 void TComboBox::SetText(UnicodeString text)
 {
-    if (text.Length() > FMaxLength) text = text.SubString(1, FMaxLength);
+    text = LeftUnits(text, FMaxLength);
     FText = std::move(text);
     FItemIndex = FItems.IndexOf(FText);
     FSelStart = FText.Length();
@@ -71,7 +72,7 @@ int TComboBox::MatchingItem(const UnicodeString& text) const
 
 bool TComboBox::EditTo(UnicodeString text, int caret)
 {
-    if (text.Length() > FMaxLength) text = text.SubString(1, FMaxLength);
+    text = LeftUnits(text, FMaxLength);
     const bool changed = text != FText;
     FText = std::move(text);
     FSelStart = std::clamp(caret, 0, FText.Length());
@@ -153,7 +154,10 @@ void TComboBox::UserPaste(const UnicodeString& text)
     pasted = pasted.substr(0, pasted.find_first_of(u"\r\n"));
     const std::u16string_view t = FText.view();
     const size_t room = static_cast<size_t>(FMaxLength) - (t.size() - static_cast<size_t>(FSelLength));
-    pasted = pasted.substr(0, std::min(pasted.size(), room));
+    if (pasted.size() > room) {
+        pasted = pasted.substr(0, room);
+        if (!pasted.empty() && IsHighSurrogate(pasted.back())) pasted.remove_suffix(1);
+    }
     if (pasted.empty() && FSelLength == 0) return;
     std::u16string n(t.substr(0, static_cast<size_t>(FSelStart)));
     n += pasted;
@@ -164,6 +168,14 @@ void TComboBox::UserPaste(const UnicodeString& text)
 
 void TComboBox::UserEditText(const UnicodeString& text, int caret)
 {
+    // A single line: text dropped or pasted by the edit widget itself is cut at its first
+    // line break, as a paste is.
+    const size_t lineBreak = text.view().find_first_of(u"\r\n");
+    if (lineBreak != std::u16string_view::npos) {
+        if (EditTo(UnicodeString(text.view().substr(0, lineBreak)), std::min(caret, static_cast<int>(lineBreak))))
+            Fire(OnChange);
+        return;
+    }
     if (EditTo(text, caret)) Fire(OnChange);
 }
 

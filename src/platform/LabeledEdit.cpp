@@ -1,5 +1,7 @@
 #include "LabeledEdit.h"
 
+#include "SysUtils.h"
+
 #include <cmath>
 
 namespace {
@@ -24,7 +26,7 @@ TLabeledEdit::TLabeledEdit() { SetTabStop(true); }
 
 void TLabeledEdit::SetText(UnicodeString text)
 {
-    if (text.Length() > 32767) text = text.SubString(1, 32767);
+    text = LeftUnits(text, 32767);
     if (text == FText) return;
     FText = std::move(text);
     Changed(TChange::Text);

@@ -278,7 +278,11 @@ TClassRegistry::TClassRegistry()
     auto& combo = Register<TComboBox>("TComboBox", "TWinControl");
     combo.properties = {
         {"Text", Prop<TComboBox>([](TComboBox& c, const TValue& v) { c.SetText(AsString(v)); })},
-        {"ItemIndex", Prop<TComboBox>([](TComboBox& c, const TValue& v) { c.SetItemIndex(AsInt(v)); })},
+        {"ItemIndex", Prop<TComboBox>([](TComboBox& c, const TValue& v) {
+             const int index = AsInt(v);
+             if (index < -1 || index >= c.Items().Count()) throw TBadValue{"no such entry (Items come first)"};
+             c.SetItemIndex(index);
+         })},
         {"DropDownCount", Prop<TComboBox>([](TComboBox& c, const TValue& v) { c.SetDropDownCount(AsInt(v)); })},
         {"AutoComplete", Prop<TComboBox>([](TComboBox& c, const TValue& v) { c.SetAutoComplete(AsBool(v)); })},
         {"Items.Strings", Prop<TComboBox>([](TComboBox& c, const TValue& v) {
@@ -480,6 +484,13 @@ private:
 
     void ReadChild(TComponent& parent)
     {
+        // Nesting far beyond any real window would otherwise exhaust the stack.
+        constexpr int kMaxDepth = 64;
+        if (++FDepth > kMaxDepth) Fail(FToken.line, "controls nested too deeply at", FToken.text);
+        struct TLeave {
+            int& depth;
+            ~TLeave() { --depth; }
+        } leave{FDepth};
         Advance();  // "object"
         const TToken name = ExpectIdent();
         ExpectSymbol(":");
@@ -602,6 +613,7 @@ private:
     TLexer FLexer;
     TToken FToken;
     std::vector<TComponent*> FCreated;
+    int FDepth = 0;
 };
 
 }  // namespace

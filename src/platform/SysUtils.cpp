@@ -71,6 +71,7 @@ char16_t LowerChar(char16_t c)
         (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
         return static_cast<char16_t>(c + 32);
     if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
+    if (c == 0x178) return 0xFF;  // Ÿ pairs with ÿ in Latin-1
     if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
         // Latin Extended-A pairs upper and lower case as even/odd, except in 0x139-0x148 and
         // 0x179-0x17E, where the upper case is odd.
@@ -78,8 +79,16 @@ char16_t LowerChar(char16_t c)
         if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return static_cast<char16_t>(c + 1);
         return c;
     }
-    if (c == 0x178) return 0xFF;
     return c;
+}
+
+UnicodeString LeftUnits(const UnicodeString& s, int count)
+{
+    if (s.Length() <= count) return s;
+    if (count <= 0) return {};
+    std::u16string_view v = s.view().substr(0, static_cast<size_t>(count));
+    if (v.back() >= 0xD800 && v.back() <= 0xDBFF) v.remove_suffix(1);  // keep pairs whole
+    return UnicodeString(v);
 }
 
 UnicodeString LowerCase(const UnicodeString& s)

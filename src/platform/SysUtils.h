@@ -32,6 +32,10 @@ UnicodeString IntToStr(long long value);
 char16_t LowerChar(char16_t c);
 UnicodeString LowerCase(const UnicodeString& s);
 
+// At most count code units from the start of s, one fewer where the cut would split a
+// surrogate pair.
+UnicodeString LeftUnits(const UnicodeString& s, int count);
+
 // The base class of every error the window library raises. The message is what a person
 // reads in the error box; an exception may wrap the one that caused it.
 class Exception : public std::exception {

@@ -32,13 +32,8 @@ void TComboBox::SetItems(TStrings items)
 
 void TComboBox::SetText(UnicodeString text)
 {
-    text = LeftUnits(text, FMaxLength);
-    FText = std::move(text);
-    FItemIndex = FItems.IndexOf(FText);
-    FSelStart = FText.Length();
-    FSelLength = 0;
-    Changed(TChange::Text);
-    Changed(TChange::ItemIndex);
+    const int end = text.Length();
+    EditTo(std::move(text), end);
 }
 
 void TComboBox::SetItemIndex(int index)
@@ -150,17 +145,13 @@ void TComboBox::UserDelete()
 
 void TComboBox::UserPaste(const UnicodeString& text)
 {
-    std::u16string_view pasted = text.view();
-    pasted = pasted.substr(0, pasted.find_first_of(u"\r\n"));
+    const std::u16string_view firstLine = text.view().substr(0, text.view().find_first_of(u"\r\n"));
     const std::u16string_view t = FText.view();
-    const size_t room = static_cast<size_t>(FMaxLength) - (t.size() - static_cast<size_t>(FSelLength));
-    if (pasted.size() > room) {
-        pasted = pasted.substr(0, room);
-        if (!pasted.empty() && IsHighSurrogate(pasted.back())) pasted.remove_suffix(1);
-    }
-    if (pasted.empty() && FSelLength == 0) return;
+    const int room = FMaxLength - (FText.Length() - FSelLength);
+    const UnicodeString pasted = LeftUnits(UnicodeString(firstLine), room);
+    if (pasted.IsEmpty() && FSelLength == 0) return;
     std::u16string n(t.substr(0, static_cast<size_t>(FSelStart)));
-    n += pasted;
+    n += pasted.view();
     const int caret = static_cast<int>(n.size());
     n += t.substr(static_cast<size_t>(FSelStart + FSelLength));
     if (EditTo(UnicodeString(std::move(n)), caret)) Fire(OnChange);

@@ -140,20 +140,18 @@ private:
     {
         return [f](TComponent& c, const TValue& v, TContext&) { f(static_cast<T&>(c), v); };
     }
-    template <class T>
-    static TSetter Event(TNotifyEvent T::*member)
+    // An event property: the value names one of the form's methods of the event's kind.
+    template <class T, class E>
+    static TSetter Event(E T::*member)
     {
         return [member](TComponent& c, const TValue& v, TContext& ctx) {
-            static_cast<T&>(c).*member = NotifyMethod(v, ctx);
+            if (v.kind != TValue::Kind::Ident) throw TBadValue{"not a method name"};
+            const TForm::TMethod* m = ctx.form.FindMethod(v.ident);
+            if (!m) throw TBadValue{"unknown method"};
+            const auto* method = std::get_if<E>(m);
+            if (!method) throw TBadValue{"method of the wrong kind"};
+            static_cast<T&>(c).*member = *method;
         };
-    }
-    static TNotifyEvent NotifyMethod(const TValue& v, TContext& ctx)
-    {
-        if (v.kind != TValue::Kind::Ident) throw TBadValue{"not a method name"};
-        const TForm::TMethod* m = ctx.form.FindMethod(v.ident);
-        if (!m) throw TBadValue{"unknown method"};
-        if (const auto* notify = std::get_if<TNotifyEvent>(m)) return *notify;
-        throw TBadValue{"method of the wrong kind"};
     }
 
     std::map<std::string, TClassInfo, std::less<>> FClasses;
@@ -236,14 +234,7 @@ TClassRegistry::TClassRegistry()
              c.SetPosition(AsEnum(v, names));
          })},
         {"OnActivate", Event<TForm>(&TForm::OnActivate)},
-        {"OnClose", [](TComponent& c, const TValue& v, TContext& ctx) {
-             if (v.kind != TValue::Kind::Ident) throw TBadValue{"not a method name"};
-             const TForm::TMethod* m = ctx.form.FindMethod(v.ident);
-             if (!m) throw TBadValue{"unknown method"};
-             const auto* close = std::get_if<TCloseEvent>(m);
-             if (!close) throw TBadValue{"method of the wrong kind"};
-             static_cast<TForm&>(c).OnClose = *close;
-         }},
+        {"OnClose", Event<TForm>(&TForm::OnClose)},
     };
 
     auto& panel = Register<TPanel>("TPanel", "TWinControl");

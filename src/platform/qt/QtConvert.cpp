@@ -17,6 +17,11 @@ UnicodeString FromQString(const QString& s)
                                              static_cast<size_t>(s.size())));
 }
 
+bool SameText(const QString& q, const UnicodeString& s)
+{
+    return QStringView(q) == QStringView(s.c_str(), s.Length());
+}
+
 QColor MapColor(TColor color)
 {
     if ((color & 0xFF000000u) == 0xFF000000u) {

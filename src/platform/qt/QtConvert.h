@@ -12,6 +12,8 @@
 
 QString ToQString(const UnicodeString& s);
 UnicodeString FromQString(const QString& s);
+// Whether q holds the same code units as s, without copying either.
+bool SameText(const QString& q, const UnicodeString& s);
 
 // A plain colour as it is; a system colour as the fixed value the window was designed with,
 // so that the window looks the same under every desktop theme.

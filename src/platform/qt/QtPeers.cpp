@@ -691,7 +691,7 @@ private:
         if (!FEdit || FMirroring) return;
         // Within one of its own edits Qt reports positions in a text the control has not
         // seen yet; the edit itself arrives next.
-        if (FromQString(FEdit->text()) != FBox.Text()) return;
+        if (!SameText(FEdit->text(), FBox.Text())) return;
         const auto [start, length] = Selection();
         if (start == FBox.SelStart() && length == FBox.SelLength()) return;
         Guarded([&, start = start, length = length] { FBox.UserSelect(start, length); });
@@ -712,8 +712,7 @@ private:
             const QSignalBlocker blockCombo(FCombo.data());
             const QSignalBlocker blockEdit(FEdit.data());
             if (FCombo->currentIndex() != FBox.ItemIndex()) FCombo->setCurrentIndex(FBox.ItemIndex());
-            const QString text = ToQString(FBox.Text());
-            if (FEdit->text() != text) FEdit->setText(text);
+            if (!SameText(FEdit->text(), FBox.Text())) FEdit->setText(ToQString(FBox.Text()));
             // Only a different selection is written back: rewriting an equal one would move
             // the caret to its end and spoil selecting with Shift+Left.
             const int start = FBox.SelStart(), length = FBox.SelLength();
@@ -770,9 +769,9 @@ protected:
         auto* line = static_cast<QLineEdit*>(Widget());
         switch (what) {
         case TChange::Text:
-            if (const QString text = ToQString(FEdit.Text()); line->text() != text) {
+            if (!SameText(line->text(), FEdit.Text())) {
                 const QSignalBlocker block(line);
-                line->setText(text);
+                line->setText(ToQString(FEdit.Text()));
             }
             break;
         case TChange::Label: {

@@ -307,11 +307,11 @@ TEST(ResourceTest, EmbeddedFilesAreFoundByName)
     ASSERT_TRUE(in);
     const Bytes onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-    const auto embedded = FindResource("test/test_jpeg_image.cpp");
+    const auto embedded = LookupResource("test/test_jpeg_image.cpp");
     EXPECT_EQ(Bytes(embedded.begin(), embedded.end()), onDisk);
     EXPECT_EQ(ResourceOrThrow("test/test_jpeg_image.cpp").data(), embedded.data());
 
-    EXPECT_TRUE(FindResource("test/empty.txt").empty());
+    EXPECT_TRUE(LookupResource("test/empty.txt").empty());
     EXPECT_NO_THROW(ResourceOrThrow("test/empty.txt"));  // present, only empty
 }
 
@@ -319,7 +319,7 @@ TEST(ResourceTest, MissingResource)
 {
     for (const char* name : {"no-such-picture.jpg", "test_jpeg_image.cpp", "TEST/test_jpeg_image.cpp", ""}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(FindResource(name).empty());
+        EXPECT_TRUE(LookupResource(name).empty());
         try {
             ResourceOrThrow(name);
             ADD_FAILURE() << "no exception";

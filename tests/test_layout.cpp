@@ -31,7 +31,7 @@ TEST(Layout, WindowProperties)
     EXPECT_EQ(f.Font().Name, UnicodeString(u"Tahoma"));
     EXPECT_EQ(f.Font().Height, -13);
     EXPECT_EQ(f.Font().Color, clWindowText);
-    EXPECT_EQ(f.Font().Charset, DEFAULT_CHARSET);
+    EXPECT_EQ(f.Font().Charset, kDefaultCharset);
     EXPECT_EQ(f.Font().Style, 0);
     EXPECT_FALSE(f.Scaled());
     EXPECT_EQ(f.PixelsPerInch(), 120);

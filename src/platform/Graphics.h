@@ -21,7 +21,8 @@ constexpr TColor clDefault = 0x20000000;
 enum class TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = std::uint8_t;  // bits of TFontStyle
 
-constexpr std::uint8_t DEFAULT_CHARSET = 1;
+// The layout's DEFAULT_CHARSET: the character set follows the system's.
+constexpr std::uint8_t kDefaultCharset = 1;
 
 // A font description. A negative Height is the character height in pixels (without internal
 // leading); a positive one is the cell height.
@@ -29,7 +30,7 @@ struct TFont {
     UnicodeString Name = u"Tahoma";
     int Height = -11;
     TColor Color = clWindowText;
-    std::uint8_t Charset = DEFAULT_CHARSET;
+    std::uint8_t Charset = kDefaultCharset;
     TFontStyles Style = 0;
 
     friend bool operator==(const TFont&, const TFont&) = default;

@@ -192,7 +192,7 @@ TClassRegistry::TClassRegistry()
          })},
         {"Font.Charset", Prop<TControl>([](TControl& c, const TValue& v) {
              static const std::map<std::string, std::uint8_t, std::less<>> names = {
-                 {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"SHIFTJIS_CHARSET", 128}};
+                 {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", kDefaultCharset}, {"SHIFTJIS_CHARSET", 128}};
              const std::uint8_t cs = AsEnum(v, names);
              SetFontField(c, [&](TFont& f) { f.Charset = cs; });
          })},

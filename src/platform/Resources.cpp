@@ -18,7 +18,7 @@ std::span<const std::uint8_t> BytesOf(const TResourceEntry& entry)
 
 }  // namespace
 
-std::span<const std::uint8_t> FindResource(std::string_view name)
+std::span<const std::uint8_t> LookupResource(std::string_view name)
 {
     const TResourceEntry* entry = FindEntry(name);
     return entry ? BytesOf(*entry) : std::span<const std::uint8_t>();

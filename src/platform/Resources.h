@@ -23,8 +23,8 @@ std::span<const TResourceEntry> NejiResourceTable();
 
 // The bytes of the resource called name (the file's base name, with the set's prefix), or an
 // empty span when there is none. Names are compared exactly, case included.
-std::span<const std::uint8_t> FindResource(std::string_view name);
+std::span<const std::uint8_t> LookupResource(std::string_view name);
 
-// As FindResource, but throws Exception when the resource is missing: for resources the
+// As LookupResource, but throws Exception when the resource is missing: for resources the
 // program cannot work without.
 std::span<const std::uint8_t> ResourceOrThrow(std::string_view name);

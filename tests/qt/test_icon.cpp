@@ -72,7 +72,7 @@ TEST(IcoReader, ColoursRowsAndMask)
 
 TEST(IcoReader, ProgramIconHasEveryEntryWithTransparentCorners)
 {
-    const std::vector<QImage> images = ReadIcoImages(FindResource("MAINICON.ico"));
+    const std::vector<QImage> images = ReadIcoImages(LookupResource("MAINICON.ico"));
     const std::vector<QSize> expected = {{16, 15},   {24, 23},   {32, 31},   {48, 47},   {64, 63},
                                          {96, 95},   {144, 143}, {192, 191}, {256, 255}};
     ASSERT_EQ(images.size(), expected.size());

@@ -534,7 +534,7 @@ TEST_F(QtWindow, AFailingHandlerShowsTheErrorOnceAndTheWindowGoesOn)
 TEST_F(QtWindow, APictureThatCannotBeDecodedIsReportedOnce)
 {
     Show();
-    const auto bytes = FindResource("bolt.jpg");
+    const auto bytes = LookupResource("bolt.jpg");
     ASSERT_GT(bytes.size(), 1000u);
     auto broken = std::make_shared<TJPEGImage>();
     broken->LoadFromBytes(bytes.first(bytes.size() / 2));
@@ -550,7 +550,7 @@ TEST_F(QtWindow, APictureThatCannotBeDecodedIsReportedOnce)
 
     // A good picture afterwards is drawn: the pixel in the middle comes from it.
     auto good = std::make_shared<TJPEGImage>();
-    good->LoadFromBytes(FindResource("nut.jpg"));
+    good->LoadFromBytes(LookupResource("nut.jpg"));
     form->Image1->SetPicture(good);
     const QImage shot = picture->grab().toImage();
     const TRgbImage& rgb = good->Pixels();

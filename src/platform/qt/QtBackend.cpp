@@ -34,7 +34,7 @@ std::function<void(QMessageBox&)>& MessageBoxObserver()
 QIcon LoadProgramIcon()
 {
     QIcon icon;
-    for (const QImage& image : ReadIcoImages(FindResource("MAINICON.ico")))
+    for (const QImage& image : ReadIcoImages(LookupResource("MAINICON.ico")))
         icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }

@@ -8,14 +8,21 @@
 #include "platform/Peer.h"
 
 #include <QObject>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class TComboBox;
 class TForm;
+class TImage;
 class TLabeledEdit;
+class TPanel;
+class TRadioButton;
+class TRadioGroup;
+class TWinControl;
 class QEvent;
 class QLabel;
 
@@ -84,3 +91,36 @@ void ApplyTabOrder(TForm& form);
 // The widget of a control's peer, and the label of a labelled edit's; nullptr without a peer.
 QWidget* PeerWidget(const TControl& control);
 QLabel* PeerLabel(const TLabeledEdit& edit);
+
+// A widget that leaves its drawing to its peer.
+template <class Base>
+class TPaintedWidget : public Base {
+public:
+    using Base::Base;
+    std::function<void(QPainter&)> OnPaint;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Base::paintEvent(event);
+        if (!OnPaint) return;
+        try {
+            QPainter painter(this);
+            OnPaint(painter);
+        } catch (...) {
+            // Drawing must not fail in Qt's hands; the peers report their own errors.
+        }
+    }
+};
+
+// The peers, one file each (QtFormPeer.cpp, QtPanelPeer.cpp ...). Each places its widgets on
+// parent, the container of the control's parent.
+std::unique_ptr<TQtPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<TQtPeer> MakePanelPeer(TPanel& panel, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeImagePeer(TImage& image, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeRadioGroupPeer(TRadioGroup& group, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeRadioButtonPeer(TRadioButton& button, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeComboBoxPeer(TComboBox& box, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeLabeledEditPeer(TLabeledEdit& edit, QWidget* parent);
+// Any other windowed control: a plain container, so that its children still show.
+std::unique_ptr<TQtPeer> MakeContainerPeer(TWinControl& control, QWidget* parent);

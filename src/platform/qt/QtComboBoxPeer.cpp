@@ -1,0 +1,245 @@
+// The peer of a combo box: an editable QComboBox whose keys and choices go to the control.
+
+#include "platform/qt/QtPeers.h"
+
+#include "platform/ComboBox.h"
+#include "platform/qt/QtConvert.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QWheelEvent>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Tells its peer when the list opens and closes, so that a choice can be told apart from
+// the activations Qt raises by itself (Return, leaving the box).
+class TComboWidget : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnShowPopup;
+    std::function<void()> OnHidePopup;
+
+    void showPopup() override
+    {
+        if (OnShowPopup) OnShowPopup();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        if (OnHidePopup) OnHidePopup();
+        QComboBox::hidePopup();
+    }
+};
+
+bool IsPrintable(const QString& text)
+{
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    return true;
+}
+
+class TComboBoxPeer : public TQtPeer {
+public:
+    TComboBoxPeer(TComboBox& box, QWidget* parent) : TQtPeer(box), FBox(box)
+    {
+        auto* combo = new TComboWidget(parent);
+        combo->setEditable(true);
+        combo->setCompleter(nullptr);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        FCombo = combo;
+        FEdit = combo->lineEdit();
+        FEdit->setMaxLength(box.MaxLength());
+        Attach(combo);
+
+        // The list closes before Qt reports the choice made in it; any other activation is
+        // one Qt makes up by itself and the control's state is shown again instead.
+        combo->OnShowPopup = [this] { FChoosing = false; };
+        combo->OnHidePopup = [this] { FChoosing = true; };
+        QObject::connect(combo, &QComboBox::activated, &Hook(), [this](int index) {
+            const bool choice = std::exchange(FChoosing, false);
+            if (choice) Guarded([&] { FBox.UserChoose(index); });
+            MirrorEdit();
+        });
+        QObject::connect(combo, &QComboBox::currentIndexChanged, &Hook(), [this](int) {
+            if (!FChoosing) MirrorEdit();
+        });
+        QObject::connect(FEdit, &QLineEdit::cursorPositionChanged, &Hook(), [this] { ReportSelection(); });
+        QObject::connect(FEdit, &QLineEdit::selectionChanged, &Hook(), [this] { ReportSelection(); });
+        // Edits that still reach the line edit (its context menu, drag and drop, an input
+        // method) arrive as the finished text.
+        QObject::connect(FEdit, &QLineEdit::textEdited, &Hook(), [this](const QString& text) {
+            const int caret = FEdit ? FEdit->cursorPosition() : 0;
+            Guarded([&] { FBox.UserEditText(FromQString(text), caret); });
+            MirrorEdit();
+        });
+        MirrorAll();
+    }
+
+    bool EventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FCombo) {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+                FChoosing = false;
+                if (Key(*static_cast<QKeyEvent*>(event))) return true;
+                break;
+            case QEvent::FocusOut:
+            case QEvent::MouseButtonPress:
+                FChoosing = false;
+                break;
+            case QEvent::Wheel: {
+                // Qt would step through the entries by itself; the control decides.
+                const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+                if (FCombo->hasFocus() && dy != 0) {
+                    Guarded([&] { FBox.UserStep(dy > 0 ? -1 : +1); });
+                    MirrorEdit();
+                }
+                return true;
+            }
+            default:
+                break;
+            }
+        }
+        return TQtPeer::EventFilter(watched, event);
+    }
+
+protected:
+    bool Focusable() const override { return true; }
+
+    void Mirror(TChange what) override
+    {
+        switch (what) {
+        case TChange::Items: {
+            const QSignalBlocker blockCombo(FCombo.data());
+            const QSignalBlocker blockEdit(FEdit.data());
+            FCombo->clear();
+            QStringList items;
+            for (const UnicodeString& item : FBox.Items().view()) items << ToQString(item);
+            FCombo->addItems(items);
+            FCombo->setMaxVisibleItems(std::max(1, FBox.DropDownCount()));
+            MirrorEdit();
+            break;
+        }
+        case TChange::Text:
+        case TChange::Selection:
+        case TChange::ItemIndex:
+            MirrorEdit();
+            break;
+        default:
+            TQtPeer::Mirror(what);
+            break;
+        }
+    }
+
+private:
+    // Keys of an editable combo box arrive at the box, which hands them to its line edit.
+    // Returns whether the key was handled here.
+    bool Key(const QKeyEvent& key)
+    {
+        if (FCombo->view() && FCombo->view()->isVisible()) return false;
+        const Qt::KeyboardModifiers mods = key.modifiers();
+        const bool command = mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const int k = key.key();
+
+        if (((k == Qt::Key_Down || k == Qt::Key_Up) && (mods & Qt::AltModifier)) || (k == Qt::Key_F4 && !command)) {
+            FCombo->showPopup();
+            return true;
+        }
+        // Qt would take a matching entry as chosen, and page through the entries; here
+        // these keys change nothing.
+        if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_PageUp || k == Qt::Key_PageDown) {
+            MirrorEdit();
+            return true;
+        }
+
+        std::function<void()> call;
+        if ((k == Qt::Key_Up || k == Qt::Key_Down) && !command) {
+            call = [this, k] { FBox.UserStep(k == Qt::Key_Up ? -1 : +1); };
+        } else if (key.matches(QKeySequence::Paste)) {
+            const QString pasted = QGuiApplication::clipboard()->text();
+            call = [this, pasted] { FBox.UserPaste(FromQString(pasted)); };
+        } else if (key.matches(QKeySequence::Cut)) {
+            if (FBox.SelLength() == 0) return true;
+            const UnicodeString& text = FBox.Text();
+            QGuiApplication::clipboard()->setText(ToQString(text.SubString(FBox.SelStart() + 1, FBox.SelLength())));
+            UnicodeString rest = text;
+            rest.Delete(FBox.SelStart() + 1, FBox.SelLength());
+            call = [this, rest, caret = FBox.SelStart()] { FBox.UserEditText(rest, caret); };
+        } else if (k == Qt::Key_Backspace && !command) {
+            call = [this] { FBox.UserBackspace(); };
+        } else if (k == Qt::Key_Delete && !command && !(mods & Qt::ShiftModifier)) {
+            call = [this] { FBox.UserDelete(); };
+        } else if (!command && IsPrintable(key.text())) {
+            const UnicodeString typed = FromQString(key.text());
+            call = [this, typed] { FBox.UserType(typed); };
+        } else {
+            return false;  // caret movement, selection, copy: Qt's line edit does these
+        }
+        Guarded(call);
+        MirrorEdit();
+        return true;
+    }
+
+    // Qt moved the caret or selection (arrow keys, mouse, select all, Tab into the box).
+    void ReportSelection()
+    {
+        if (!FEdit || FMirroring) return;
+        // Within one of its own edits Qt reports positions in a text the control has not
+        // seen yet; the edit itself arrives next.
+        if (!SameText(FEdit->text(), FBox.Text())) return;
+        const auto [start, length] = Selection();
+        if (start == FBox.SelStart() && length == FBox.SelLength()) return;
+        Guarded([&, start = start, length = length] { FBox.UserSelect(start, length); });
+        MirrorEdit();
+    }
+
+    std::pair<int, int> Selection() const
+    {
+        if (FEdit->hasSelectedText()) return {FEdit->selectionStart(), FEdit->selectionLength()};
+        return {FEdit->cursorPosition(), 0};
+    }
+
+    void MirrorEdit()
+    {
+        if (!FCombo || !FEdit || FMirroring) return;
+        FMirroring = true;
+        {
+            const QSignalBlocker blockCombo(FCombo.data());
+            const QSignalBlocker blockEdit(FEdit.data());
+            if (FCombo->currentIndex() != FBox.ItemIndex()) FCombo->setCurrentIndex(FBox.ItemIndex());
+            if (!SameText(FEdit->text(), FBox.Text())) FEdit->setText(ToQString(FBox.Text()));
+            // Only a different selection is written back: rewriting an equal one would move
+            // the caret to its end and spoil selecting with Shift+Left.
+            const int start = FBox.SelStart(), length = FBox.SelLength();
+            if (Selection() != std::pair(start, length)) {
+                if (length > 0)
+                    FEdit->setSelection(start, length);
+                else
+                    FEdit->setCursorPosition(start);
+            }
+        }
+        FMirroring = false;
+    }
+
+    TComboBox& FBox;
+    QPointer<TComboWidget> FCombo;
+    QPointer<QLineEdit> FEdit;
+    bool FChoosing = false;
+    bool FMirroring = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TQtPeer> MakeComboBoxPeer(TComboBox& box, QWidget* parent)
+{
+    return std::make_unique<TComboBoxPeer>(box, parent);
+}

@@ -25,9 +25,14 @@ bool TabKey(const MSG& msg)
     auto* form = peer ? dynamic_cast<TForm*>(&peer->Control()) : nullptr;
     if (!form) return false;
     const bool forward = !Pressed(VK_SHIFT);
+    TWinControl* next = nullptr;
     Guarded([&] {
-        if (TWinControl* next = form->FindNextControl(form->ActiveControl(), forward)) next->SetFocus();
+        next = form->FindNextControl(form->ActiveControl(), forward);
+        if (next) next->SetFocus();
     });
+    // As in a dialog, an edit reached with Tab has its whole text selected.
+    if (auto* edit = dynamic_cast<TLabeledEdit*>(next); edit && GetFocus() == PeerWindow(*edit))
+        SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
     return true;
 }
 

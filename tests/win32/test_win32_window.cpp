@@ -401,10 +401,16 @@ TEST_F(Win32Window, AClickInTheOpenListChoosesThatEntry)
     ASSERT_TRUE(GetComboBoxInfo(Combo(), &info));
     RECT item;
     ASSERT_NE(SendMessageW(info.hwndList, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item)), LB_ERR);
-    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    SendMessageW(info.hwndList, WM_MOUSEMOVE, 0, at);
-    SendMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
+    // The open list tracks the mouse itself: a real click, through the system's input.
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(info.hwndList, &at);
+    SetCursorPos(at.x, at.y);
+    Win32ProcessMessages();
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
     EXPECT_EQ(form->cboxTapSize->ItemIndex(), 5);
     EXPECT_EQ(TextOf(Edit()), L"M10×1.5");
@@ -477,10 +483,11 @@ TEST_F(Win32Window, AnErrorInAHandlerIsShownInTheErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(boxes[0].Text, L"Broken handler.");
     EXPECT_EQ(boxes[0].Owner, Win(*form));
     EXPECT_TRUE(boxes[0].ErrorIcon);
-    // The window still answers.
+    // The button was checked before its handler failed; the window still answers.
+    EXPECT_TRUE(form->rbtnNut->Checked());
     Click(Edit());
     Type(Edit(), L"\x01M8");
-    ExpectValues(L"8", L"13", L"8");
+    ExpectValues(L"8", L"13", L"6.5");
 }
 
 TEST_F(Win32Window, APictureThatFailsToDecodeIsReportedOnceOutsideThePaint)

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Posted to the combo box's window once the list's notifications have come.
+constexpr UINT kSettle = WM_APP + 2;
+
 bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -67,31 +70,18 @@ public:
     {
         if (FMirroring) return;
         switch (code) {
-        case CBN_SELCHANGE: {
-            // While the list is open the system has already put the highlighted entry into
-            // the edit; the control takes it over, and M, D and H follow the highlight.
-            const int index = CurrentIndex();
-            if (index < 0) break;
-            if (Dropped())
-                Guarded([&] { FBox.UserChoose(index); });
-            else
-                Guarded([&] { FBox.UserChoose(index); });
-            MirrorEdit();
-            break;
-        }
-        case CBN_SELENDOK: {
-            // The list closes with a choice (a click on an entry, Return). Only an entry the
-            // system has put into the edit counts as chosen.
-            const int index = CurrentIndex();
-            if (index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]))
-                Guarded([&] { FBox.UserChoose(index); });
-            MirrorEdit();
-            break;
-        }
+        case CBN_SELENDOK:
+            FChoice = true;  // the list closes with a choice (a click on an entry, Return)
+            [[fallthrough]];
+        case CBN_SELCHANGE:
         case CBN_SELENDCANCEL:
         case CBN_CLOSEUP:
+            // The system is in the middle of a sequence of its own (closing the list,
+            // writing the entry into the edit): what it amounts to is read once it is done.
+            if (!FSettlePending && PostMessageW(Window(), kSettle, 0, 0)) FSettlePending = true;
+            break;
         case CBN_EDITCHANGE:
-            // Whatever the system did to the edit on its own is an edit of the user's.
+            // An edit the edit made on its own is an edit of the user's.
             TakeEditText();
             break;
         default:
@@ -102,6 +92,11 @@ public:
     bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
         if (window == FEdit) return EditMessage(message, wParam, lParam, result);
+        if (window == Window() && message == kSettle) {
+            Settle();
+            result = 0;
+            return true;
+        }
         if (window == Window() && message == WM_MOUSEWHEEL && Wheel(wParam)) {
             result = 0;
             return true;
@@ -270,6 +265,26 @@ private:
         if (!text.IsEmpty()) Edit([&] { FBox.UserType(text); });
     }
 
+    // After the list's notifications: an entry the system has put into the edit is the
+    // control's too. While the list is open that is the highlighted entry, and M, D and H
+    // follow the highlight; a choice closes the list. Anything else the system wrote into
+    // the edit (it empties it when the list closes with nothing highlighted) gives way to the
+    // control's text.
+    void Settle()
+    {
+        FSettlePending = false;
+        const bool choice = std::exchange(FChoice, false);
+        const int index = CurrentIndex();
+        if (index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]) &&
+            (choice || index != FBox.ItemIndex() || !HasText(FEdit, FBox.Text()))) {
+            if (Dropped() && !choice)
+                Guarded([&] { FBox.UserChoose(index); });
+            else
+                Guarded([&] { FBox.UserChoose(index); });
+        }
+        MirrorEdit();
+    }
+
     // Keys the control handles itself; true when the key was taken here.
     bool KeyDown(WPARAM key)
     {
@@ -393,22 +408,30 @@ private:
     {
         HWND combo = Window();
         const int height = std::max(1, FBox.Height());
-        RECT closed;
-        GetWindowRect(combo, &closed);
-        const int field = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-        const int frame = (closed.bottom - closed.top) - field;
-        if (field > 0 && frame >= 0 && height - frame > 0 && field != height - frame)
-            SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
         const int item = std::max(1, static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
         const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, FBox.Items().Count())));
         SetWindowPos(combo, nullptr, FBox.Left(), FBox.Top(), FBox.Width(), height + rows * item + 2,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        // The closed box's window is as high as its edit field and the field's frame: the
+        // field is made as high as that leaves. (What CB_GETITEMHEIGHT reports need not be
+        // what CB_SETITEMHEIGHT was given, so the window's height is what is compared.)
+        int field = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        for (int i = 0; i < 3 && field > 0; ++i) {
+            RECT closed;
+            GetWindowRect(combo, &closed);
+            const int difference = height - (closed.bottom - closed.top);
+            if (difference == 0 || field + difference < 1) break;
+            field += difference;
+            SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+        }
     }
 
     TComboBox& FBox;
     HWND FEdit = nullptr;
     wchar_t FHighSurrogate = L'\0';
     bool FMirroring = false;
+    bool FSettlePending = false;
+    bool FChoice = false;
 };
 
 }  // namespace

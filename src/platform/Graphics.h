@@ -54,14 +54,22 @@ public:
     virtual const TRgbImage& Pixels() const = 0;
 };
 
-// The picture slot of an image control.
+// The picture slot of an image control. Besides the picture it may hold the same picture
+// drawn at twice its pixel size, which a backend shows on a scaled display instead of
+// enlarging the picture itself; the picture's own size is the one that counts for layout.
 class TPicture {
 public:
     const TGraphic* Graphic() const { return FGraphic.get(); }
-    void SetGraphic(std::shared_ptr<const TGraphic> graphic) { FGraphic = std::move(graphic); }
+    const TGraphic* DoubleSize() const { return FDoubleSize.get(); }
+    void SetGraphic(std::shared_ptr<const TGraphic> graphic, std::shared_ptr<const TGraphic> doubleSize = nullptr)
+    {
+        FGraphic = std::move(graphic);
+        FDoubleSize = FGraphic ? std::move(doubleSize) : nullptr;
+    }
     int Width() const { return FGraphic ? FGraphic->Width() : 0; }
     int Height() const { return FGraphic ? FGraphic->Height() : 0; }
 
 private:
     std::shared_ptr<const TGraphic> FGraphic;
+    std::shared_ptr<const TGraphic> FDoubleSize;
 };

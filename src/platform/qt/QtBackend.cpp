@@ -210,15 +210,13 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
             throw Exception(u"The display \"" + UnicodeString::FromUtf8(qgetenv("DISPLAY").toStdString()) +
                             u"\" cannot be opened: the program needs a graphical desktop.");
     }
-    // The window is laid out in pixels; scaling it would blur the drawings and misplace the
-    // labels, whose sizes are measured in unscaled pixels.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    // On a scaled desktop Qt scales the whole window by the desktop's factor, as it rounds
+    // it: the layout's pixels are logical pixels, and every control, font, gap and drawing
+    // keeps its proportions.
     auto app = std::make_unique<QApplication>(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("neji-kikaku"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(FixedPalette());
+    AdoptDesktopPalette();
     // Only the main form's closing ends the program, and the form decides that.
     QApplication::setQuitOnLastWindowClosed(false);
     SetTextMeasure(&MeasureTextWithQt);

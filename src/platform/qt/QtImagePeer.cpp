@@ -30,6 +30,7 @@ protected:
     {
         if (what == TChange::Picture) {
             FCache.reset();
+            FCacheRatio = 0;
             FFailed = false;
             Widget()->update();
             return;
@@ -38,12 +39,26 @@ protected:
     }
 
 private:
+    // On a scaled display the picture is drawn from its double-size version where there is
+    // one, brought to the display's own pixel size once, so that its lines stay sharp.
     void Paint(QPainter& painter)
     {
-        const TGraphic* graphic = FImage.Picture().Graphic();
-        if (!graphic) return;
-        if (!FCache && !FFailed) Decode(*graphic);
-        if (FCache) painter.drawImage(QPoint(0, 0), *FCache);
+        const TPicture& picture = FImage.Picture();
+        if (!picture.Graphic()) return;
+        const qreal ratio = Widget()->devicePixelRatioF();
+        if (FCache && FCacheRatio != ratio) FCache.reset();
+        if (!FCache && !FFailed) {
+            const bool doubleSize = ratio > 1 && picture.DoubleSize();
+            Decode(doubleSize ? *picture.DoubleSize() : *picture.Graphic());
+            if (doubleSize && FCache && !FCache->isNull()) {
+                const QSize device(qRound(picture.Width() * ratio), qRound(picture.Height() * ratio));
+                if (FCache->size() != device)
+                    *FCache = FCache->scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                FCache->setDevicePixelRatio(ratio);
+            }
+            FCacheRatio = ratio;
+        }
+        if (FCache) painter.drawImage(QPointF(0, 0), *FCache);
     }
 
     // Decodes on the first paint and keeps the result. A picture that cannot be decoded
@@ -70,6 +85,7 @@ private:
 
     TImage& FImage;
     std::optional<QImage> FCache;
+    qreal FCacheRatio = 0;  // the device pixel ratio FCache was made for
     bool FFailed = false;
 };
 

@@ -1,6 +1,7 @@
 // The error box's title and text, and what the dispatch guard does with each kind of error.
 #include "FakeBackend.h"
 #include "platform/Application.h"
+#include "platform/LabeledEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,39 @@ TEST_F(Guard, ControlEventsGoThroughTheGuard)
 
     form.OnClose = [](TObject*, TCloseAction& action) { action = TCloseAction::caNone; };
     EXPECT_FALSE(form.Close());
+}
+
+// Texts are measured and the decimal separator read through the installed backend; without
+// one the controls estimate and the C locale gives the separator.
+TEST(Application, TheBackendMeasuresTextsAndGivesTheDecimalSeparator)
+{
+    std::vector<TShownBox> boxes;
+    TApplication app(u"NejiKikaku");
+    TFont font;
+    font.Height = -20;
+    const TTextSize estimated = MeasureText(font, u"ナット幅 \uFF24");
+
+    auto backend = std::make_unique<TFakeBackend>(boxes);
+    TFakeBackend* fake = backend.get();
+    fake->Separator = u"\u066B";  // the Arabic decimal separator: not what the C locale gives
+    app.SetBackend(std::move(backend));
+    app.Initialize();
+    EXPECT_EQ(FloatToStr(5.5), UnicodeString(u"5\u066B5"));
+
+    TLabeledEdit edit;
+    edit.SetFont(font);
+    edit.SetBounds(320, 96, 150, 32);
+    edit.SetLabelCaption(u"ナット幅 \uFF24");
+    EXPECT_GT(fake->MeasureCalls, 0);
+    EXPECT_EQ(edit.EditLabel().Width, 60);
+    EXPECT_EQ(edit.EditLabel().Height, 24);
+    EXPECT_EQ(edit.EditLabel().Top, 96 - 24 - 3);
+    EXPECT_NE(estimated.Width, 60);
+
+    app.SetBackend(nullptr);
+    app.Initialize();
+    EXPECT_EQ(FloatToStr(5.5), UnicodeString(u"5.5"));  // the C locale of the tests
+    EXPECT_EQ(MeasureText(font, u"ナット幅 \uFF24").Width, estimated.Width);
 }
 
 TEST(Application, RunWithoutBackendFailsClearly)

@@ -3,13 +3,14 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/Image.h"
+#include "platform/qt/QtConvert.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
 
-#include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -30,6 +31,7 @@ protected:
     {
         if (what == TChange::Picture) {
             FCache.reset();
+            FDrawn.reset();
             FCacheRatio = 0;
             FFailed = false;
             Widget()->update();
@@ -46,35 +48,32 @@ private:
         const TPicture& picture = FImage.Picture();
         if (!picture.Graphic()) return;
         const qreal ratio = Widget()->devicePixelRatioF();
-        if (FCache && FCacheRatio != ratio) FCache.reset();
+        if (FCache && FCacheRatio != ratio) {
+            FCache.reset();
+            FDrawn.reset();
+        }
         if (!FCache && !FFailed) {
             const bool doubleSize = ratio > 1 && picture.DoubleSize();
-            Decode(doubleSize ? *picture.DoubleSize() : *picture.Graphic());
-            if (doubleSize && FCache && !FCache->isNull()) {
-                const QSize device(qRound(picture.Width() * ratio), qRound(picture.Height() * ratio));
-                if (FCache->size() != device)
-                    *FCache = FCache->scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                FCache->setDevicePixelRatio(ratio);
-            }
+            Decode(doubleSize ? picture.SharedDoubleSize() : picture.SharedGraphic());
+            const QSize device(qRound(picture.Width() * ratio), qRound(picture.Height() * ratio));
+            if (doubleSize && FCache && !FCache->isNull() && FCache->size() != device)
+                *FCache = FCache->scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             FCacheRatio = ratio;
         }
-        if (FCache) painter.drawImage(QPointF(0, 0), *FCache);
+        // Drawn into the picture's own size in logical pixels: a double-size image lands on
+        // the display's pixels one to one.
+        if (FCache) painter.drawImage(QRectF(0, 0, picture.Width(), picture.Height()), *FCache);
     }
 
     // Decodes on the first paint and keeps the result. A picture that cannot be decoded
     // stays blank and is reported once, after the paint: a message box opened from within a
     // paint event would paint recursively.
-    void Decode(const TGraphic& graphic)
+    void Decode(const std::shared_ptr<const TGraphic>& graphic)
     {
         try {
-            const TRgbImage& rgb = graphic.Pixels();
-            const size_t need = size_t(std::max(rgb.Width, 0)) * size_t(std::max(rgb.Height, 0)) * 3;
-            if (rgb.Width <= 0 || rgb.Height <= 0 || rgb.Pixels.size() < need) {
-                FCache = QImage();
-                return;
-            }
-            const QImage view(rgb.Pixels.data(), rgb.Width, rgb.Height, rgb.Width * 3, QImage::Format_RGB888);
-            FCache = view.convertToFormat(QImage::Format_RGB32);
+            // The image only points at the graphic's pixels, so the peer keeps the graphic.
+            FCache = WrapPixels(graphic->Pixels());
+            FDrawn = graphic;
         } catch (...) {
             FFailed = true;
             QTimer::singleShot(0, &Hook(), [error = std::current_exception()] {
@@ -85,6 +84,7 @@ private:
 
     TImage& FImage;
     std::optional<QImage> FCache;
+    std::shared_ptr<const TGraphic> FDrawn;  // the graphic whose pixels FCache shows
     qreal FCacheRatio = 0;  // the device pixel ratio FCache was made for
     bool FFailed = false;
 };

@@ -20,6 +20,8 @@ public:
     void Run() override {}
     void Quit() override {}
     void ShowMessageBox(const UnicodeString&, const UnicodeString&, TMessageKind) override {}
+    TTextSize MeasureText(const TFont&, const UnicodeString& text) const override { return {8 * text.Length(), 24}; }
+    UnicodeString DecimalSeparator() const override { return u"."; }
 };
 
 struct TWindow {

@@ -1,6 +1,7 @@
 // The error box's title and text, and what the dispatch guard does with each kind of error.
 #include "FakeBackend.h"
 #include "platform/Application.h"
+#include "platform/LabeledEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,39 @@ TEST_F(Guard, ControlEventsGoThroughTheGuard)
     EXPECT_FALSE(form.Close());
 }
 
+// Texts are measured and the decimal separator read through the installed backend; without
+// one the controls estimate and the C locale gives the separator.
+TEST(Application, TheBackendMeasuresTextsAndGivesTheDecimalSeparator)
+{
+    std::vector<TShownBox> boxes;
+    TApplication app(u"NejiKikaku");
+    TFont font;
+    font.Height = -20;
+    const TTextSize estimated = MeasureText(font, u"ナット幅 \uFF24");
+
+    auto backend = std::make_unique<TFakeBackend>(boxes);
+    TFakeBackend* fake = backend.get();
+    fake->Separator = u"\u066B";  // the Arabic decimal separator: not what the C locale gives
+    app.SetBackend(std::move(backend));
+    app.Initialize();
+    EXPECT_EQ(FloatToStr(5.5), UnicodeString(u"5\u066B5"));
+
+    TLabeledEdit edit;
+    edit.SetFont(font);
+    edit.SetBounds(320, 96, 150, 32);
+    edit.SetLabelCaption(u"ナット幅 \uFF24");
+    EXPECT_GT(fake->MeasureCalls, 0);
+    EXPECT_EQ(edit.EditLabel().Width, 60);
+    EXPECT_EQ(edit.EditLabel().Height, 24);
+    EXPECT_EQ(edit.EditLabel().Top, 96 - 24 - 3);
+    EXPECT_NE(estimated.Width, 60);
+
+    app.SetBackend(nullptr);
+    app.Initialize();
+    EXPECT_EQ(FloatToStr(5.5), UnicodeString(u"5.5"));  // the C locale of the tests
+    EXPECT_EQ(MeasureText(font, u"ナット幅 \uFF24").Width, estimated.Width);
+}
+
 TEST(Application, RunWithoutBackendFailsClearly)
 {
     TApplication app(u"NejiKikaku");
@@ -103,8 +137,9 @@ TEST(Application, RunWithoutBackendFailsClearly)
 }
 
 // A backend whose steps can fail or close the window, for the exit status rule.
-class TScriptedBackend : public TBackend {
+class TScriptedBackend : public TFakeBackend {
 public:
+    using TFakeBackend::TFakeBackend;
     std::function<void(TForm&)> OnShow;
     std::function<void()> OnRun;
     void ShowForm(TForm& form) override
@@ -115,9 +150,6 @@ public:
     {
         if (OnRun) OnRun();
     }
-    void Quit() override {}
-    void ShowMessageBox(const UnicodeString&, const UnicodeString& text, TMessageKind) override { Shown.push_back(text); }
-    std::vector<UnicodeString> Shown;
 };
 
 struct TFailingForm : TForm {
@@ -151,9 +183,10 @@ TEST(Application, ExitCodeIsOneAfterAnyStartUpFailureAndZeroAfterANormalClose)
         {"the loop failed", true, false, {}, [] { throw std::bad_alloc(); }, 1},
     };
     for (const Case& c : cases) {
+        std::vector<TShownBox> boxes;
         TApplication app(u"/usr/bin/NejiKikaku");
         if (c.withBackend) {
-            auto backend = std::make_unique<TScriptedBackend>();
+            auto backend = std::make_unique<TScriptedBackend>(boxes);
             backend->OnShow = c.show;
             backend->OnRun = c.run;
             app.SetBackend(std::move(backend));

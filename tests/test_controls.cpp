@@ -321,8 +321,8 @@ TEST(Image, AutoSizeTakesThePicturesSize)
     struct TFixed : TGraphic {
         int Width() const override { return 30; }
         int Height() const override { return 20; }
-        const TRgbImage& Pixels() const override { return pixels; }
-        TRgbImage pixels;
+        const TPixelImage& Pixels() const override { return pixels; }
+        TPixelImage pixels;
     };
     TImage image;
     image.SetBounds(1, 2, 100, 100);

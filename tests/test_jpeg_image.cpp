@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -161,30 +162,59 @@ TEST(JpegImageTest, DecodesToRgbRowsTopToBottom)
         EXPECT_EQ(image.Width(), 37);
         EXPECT_EQ(image.Height(), 23);
 
-        const TRgbImage& pixels = image.Pixels();
+        const TPixelImage& pixels = image.Pixels();
         ASSERT_EQ(pixels.Width, 37);
         ASSERT_EQ(pixels.Height, 23);
-        ASSERT_EQ(pixels.Pixels.size(), 37u * 23u * 3u);
+        ASSERT_EQ(pixels.Stride(), 37 * 4);
+        ASSERT_EQ(pixels.Pixels.size(), 37u * 23u);
         int worst = 0;
+        bool opaque = true;
         for (int y = 0; y < 23; ++y)
             for (int x = 0; x < 37; ++x) {
                 std::uint8_t want[3];
                 c.Expected(x, y, want);
-                for (int i = 0; i < 3; ++i)
-                    worst = std::max(worst, std::abs(pixels.Pixels[(y * 37 + x) * 3 + i] - want[i]));
+                const std::uint32_t p = pixels.At(x, y);
+                const int got[3] = {RedOf(p), GreenOf(p), BlueOf(p)};
+                for (int i = 0; i < 3; ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+                opaque = opaque && (p >> 24) == 0xFF;
             }
         EXPECT_LE(worst, 12);
+        EXPECT_TRUE(opaque) << "the fourth byte of every pixel is 255";
     }
+}
+
+// The toolkits take the rows as they are: on this machine the bytes of a pixel lie in memory
+// as B, G, R, 255 (Qt's Format_RGB32 and a 32-bit Windows DIB), a row right after the other.
+TEST(JpegImageTest, PixelBytesAreBlueGreenRedOpaque)
+{
+    if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "big-endian byte order";
+    TJPEGImage image;
+    image.LoadFromBytes(Encode(9, 4, [](int x, int, std::uint8_t* rgb) {
+        rgb[0] = 240;
+        rgb[1] = x < 5 ? 20 : 130;
+        rgb[2] = 60;
+    }));
+    const TPixelImage& pixels = image.Pixels();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.Pixels.data());
+    const std::size_t lastRow = 3u * static_cast<std::size_t>(pixels.Stride());
+    const std::size_t firstPixel[] = {0, lastRow};
+    for (std::size_t at : firstPixel) {
+        EXPECT_NEAR(bytes[at + 0], 60, 12);
+        EXPECT_NEAR(bytes[at + 1], 20, 12);
+        EXPECT_NEAR(bytes[at + 2], 240, 12);
+        EXPECT_EQ(bytes[at + 3], 255);
+    }
+    EXPECT_NEAR(bytes[lastRow + 8 * 4 + 1], 130, 12);  // the last pixel of the last row
 }
 
 TEST(JpegImageTest, ProgressivePictureDecodes)
 {
     TJPEGImage image;
     image.LoadFromBytes(Encode(37, 23, Gradient, {.Progressive = true}));
-    const TRgbImage& pixels = image.Pixels();
-    ASSERT_EQ(pixels.Pixels.size(), 37u * 23u * 3u);
-    EXPECT_NEAR(pixels.Pixels[(22 * 37 + 36) * 3 + 0], 255, 12);  // bottom right: red and green high
-    EXPECT_NEAR(pixels.Pixels[(22 * 37 + 36) * 3 + 1], 255, 12);
+    const TPixelImage& pixels = image.Pixels();
+    ASSERT_EQ(pixels.Pixels.size(), 37u * 23u);
+    EXPECT_NEAR(RedOf(pixels.At(36, 22)), 255, 12);  // bottom right: red and green high
+    EXPECT_NEAR(GreenOf(pixels.At(36, 22)), 255, 12);
 }
 
 TEST(JpegImageTest, BrokenDataRaisesException)
@@ -291,12 +321,12 @@ TEST(JpegImageTest, FailedLoadKeepsThePicture)
     image.LoadFromBytes(Encode(37, 23, Gradient));
     EXPECT_THROW(image.LoadFromBytes(Bytes{0xFF, 0xD8, 0xFF}), Exception);
     EXPECT_EQ(image.Width(), 37);
-    EXPECT_EQ(image.Pixels().Pixels.size(), 37u * 23u * 3u);
+    EXPECT_EQ(image.Pixels().Pixels.size(), 37u * 23u);
 
     // A new picture replaces the decoded pixels of the old one.
     image.LoadFromBytes(NoisyJpeg());
     EXPECT_EQ(image.Pixels().Width, 96);
-    EXPECT_EQ(image.Pixels().Pixels.size(), 96u * 64u * 3u);
+    EXPECT_EQ(image.Pixels().Pixels.size(), 96u * 64u);
 }
 
 // unit_tests carries its own resource set (tests/CMakeLists.txt): this file and an empty one,

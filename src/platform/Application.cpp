@@ -17,7 +17,13 @@ TApplication::~TApplication()
     if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() { LoadFormatSettingsFromLocale(); }
+void TApplication::Initialize()
+{
+    if (FBackend)
+        FormatSettings.DecimalSeparator = FBackend->DecimalSeparator();
+    else
+        LoadFormatSettingsFromLocale();
+}
 
 void TApplication::Run()
 {

@@ -18,7 +18,8 @@ public:
     explicit TApplication(UnicodeString exeName);
     ~TApplication() override;
 
-    // Loads the user's number format settings.
+    // Loads the user's number format settings: the decimal separator from the backend, or,
+    // without one, from the process's C locale.
     void Initialize();
     bool MainFormOnTaskBar() const { return FMainFormOnTaskBar; }
     void SetMainFormOnTaskBar(bool v) { FMainFormOnTaskBar = v; }
@@ -44,6 +45,8 @@ public:
 
     const UnicodeString& Title() const { return FTitle; }
 
+    // The toolkit that shows the forms; it also measures texts for the controls (see
+    // TBackend). Set it before creating forms, so that their labels are measured by it.
     void SetBackend(std::unique_ptr<TBackend> backend);
     TBackend* Backend() const { return FBackend.get(); }
 

@@ -1,7 +1,9 @@
 #pragma once
-// What the application needs from a toolkit: peers for a form's controls, an event loop and
-// a message box. One implementation per toolkit; the application knows only this interface.
+// What the application needs from a toolkit: peers for a form's controls, an event loop, a
+// message box, and the few facts about the desktop that the controls cannot know themselves.
+// One implementation per toolkit; the application knows only this interface.
 
+#include "Graphics.h"
 #include "UnicodeString.h"
 
 #include <memory>
@@ -20,4 +22,11 @@ public:
     virtual void Quit() = 0;
     // A modal message box; returns when the user has closed it.
     virtual void ShowMessageBox(const UnicodeString& title, const UnicodeString& text, TMessageKind kind) = 0;
+
+    // The size text takes in font, as the toolkit draws it (a labelled edit sizes its label
+    // by it). Called from the controls at any time while the backend is installed, also
+    // before any form is shown.
+    virtual TTextSize MeasureText(const TFont& font, const UnicodeString& text) const = 0;
+    // The decimal separator of the user's regional settings (for number formatting).
+    virtual UnicodeString DecimalSeparator() const = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "UnicodeString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,11 +37,29 @@ struct TFont {
     friend bool operator==(const TFont&, const TFont&) = default;
 };
 
-// Decoded pixels: Width * Height pixels of 3 bytes (R, G, B), rows top to bottom, no padding.
-struct TRgbImage {
+// Decoded pixels, in the form both toolkits draw without converting them: Width * Height
+// 32-bit values 0xFFRRGGBB (opaque; in memory on a little-endian machine the bytes B, G, R,
+// 255), rows top to bottom with no padding, so a row is Stride() = Width * 4 bytes. That is
+// Qt's QImage::Format_RGB32 and a top-down 32-bit Windows DIB (BI_RGB, negative height).
+struct TPixelImage {
     int Width = 0;
     int Height = 0;
-    std::vector<std::uint8_t> Pixels;
+    std::vector<std::uint32_t> Pixels;
+
+    int Stride() const { return Width * 4; }
+    // The pixel at (x, y), counted from the top left.
+    std::uint32_t At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)]; }
+};
+
+// The parts of a 0xFFRRGGBB pixel.
+constexpr std::uint8_t RedOf(std::uint32_t pixel) { return static_cast<std::uint8_t>(pixel >> 16); }
+constexpr std::uint8_t GreenOf(std::uint32_t pixel) { return static_cast<std::uint8_t>(pixel >> 8); }
+constexpr std::uint8_t BlueOf(std::uint32_t pixel) { return static_cast<std::uint8_t>(pixel); }
+
+// The size of a text drawn in a font, in pixels.
+struct TTextSize {
+    int Width;
+    int Height;
 };
 
 // A picture format. Its size is known once it is loaded; its pixels may be decoded later,
@@ -50,14 +69,17 @@ public:
     virtual ~TGraphic() = default;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
-    // The decoded pixels; throws Exception when the data cannot be decoded.
-    virtual const TRgbImage& Pixels() const = 0;
+    // The decoded pixels; throws Exception when the data cannot be decoded. They stay valid
+    // and unchanged as long as the graphic exists and is not loaded again.
+    virtual const TPixelImage& Pixels() const = 0;
 };
 
 // The picture slot of an image control.
 class TPicture {
 public:
     const TGraphic* Graphic() const { return FGraphic.get(); }
+    // For a peer that draws straight from the graphic's pixels and must keep them alive.
+    const std::shared_ptr<const TGraphic>& SharedGraphic() const { return FGraphic; }
     void SetGraphic(std::shared_ptr<const TGraphic> graphic) { FGraphic = std::move(graphic); }
     int Width() const { return FGraphic ? FGraphic->Width() : 0; }
     int Height() const { return FGraphic ? FGraphic->Height() : 0; }

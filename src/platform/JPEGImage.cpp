@@ -2,6 +2,7 @@
 
 #include "SysUtils.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -74,11 +75,11 @@ static void NejiJpegProgress(j_common_ptr cinfo)
 }  // extern "C"
 
 // Reads the header of data (out == nullptr) or decodes the whole picture into out, which
-// must hold expectedWidth * expectedHeight * 3 bytes. Returns false, with session->Message
+// must hold expectedWidth * expectedHeight 32-bit pixels. Returns false, with session->Message
 // filled in, when libjpeg gives up. Only plain C data lives in this function, as longjmp
 // requires, and libjpeg's memory is released on every path.
 bool RunLibjpeg(TJpegSession* session, const std::uint8_t* data, std::size_t size,
-                std::uint8_t* out, unsigned expectedWidth, unsigned expectedHeight)
+                std::uint32_t* out, unsigned expectedWidth, unsigned expectedHeight)
 {
     std::memset(session, 0, sizeof *session);  // also makes destroying before creating harmless
     session->Info.err = jpeg_std_error(&session->Errors);
@@ -101,20 +102,23 @@ bool RunLibjpeg(TJpegSession* session, const std::uint8_t* data, std::size_t siz
                       session->Info.num_components, session->Info.jpeg_color_space};
 
     if (out != nullptr) {
-        session->Info.out_color_space = JCS_RGB;
+        // libjpeg writes the 0xFFRRGGBB values of TPixelImage directly: in memory they are the
+        // bytes B, G, R, A on a little-endian machine and A, R, G, B on a big-endian one. The
+        // alpha forms (rather than the X ones) make the fourth byte 255, not left undefined.
+        session->Info.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
         jpeg_start_decompress(&session->Info);
         if (session->Info.output_width != expectedWidth ||
             session->Info.output_height != expectedHeight ||
-            session->Info.output_components != 3) {
+            session->Info.output_components != 4) {
             // Cannot happen for the data the header was read from, but the rows below would
             // then overrun out.
             std::snprintf(session->Message, sizeof session->Message, "unexpected output layout");
             jpeg_destroy_decompress(&session->Info);
             return false;
         }
-        const std::size_t stride = static_cast<std::size_t>(expectedWidth) * 3;
+        const std::size_t stride = expectedWidth;
         while (session->Info.output_scanline < session->Info.output_height) {
-            JSAMPROW row = out + session->Info.output_scanline * stride;
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(out + session->Info.output_scanline * stride);
             jpeg_read_scanlines(&session->Info, &row, 1);
         }
         jpeg_finish_decompress(&session->Info);
@@ -168,16 +172,16 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> data)
     FPixels.reset();
 }
 
-const TRgbImage& TJPEGImage::Pixels() const
+const TPixelImage& TJPEGImage::Pixels() const
 {
     if (FPixels) return *FPixels;
 
-    TRgbImage image;
+    TPixelImage image;
     if (!FData.empty()) {
         image.Width = FWidth;
         image.Height = FHeight;
         try {
-            image.Pixels.resize(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight) * 3);
+            image.Pixels.resize(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight));
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory();
         }

@@ -31,11 +31,11 @@ public:
     // the compressed data is damaged or cut short: libjpeg's warnings count as errors here,
     // since they mean parts of the picture would be made up. An empty picture has no pixels.
     // Not safe to call from two threads at once on the same picture.
-    const TRgbImage& Pixels() const override;
+    const TPixelImage& Pixels() const override;
 
 private:
     std::vector<std::uint8_t> FData;
     int FWidth = 0;
     int FHeight = 0;
-    mutable std::optional<TRgbImage> FPixels;
+    mutable std::optional<TPixelImage> FPixels;
 };

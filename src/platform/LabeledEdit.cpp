@@ -1,5 +1,6 @@
 #include "LabeledEdit.h"
 
+#include "Application.h"
 #include "SysUtils.h"
 
 #include <cmath>
@@ -15,12 +16,14 @@ TTextSize EstimateText(const TFont& font, const UnicodeString& text)
     return {width, (h * 6 + 4) / 5};
 }
 
-TTextMeasure gMeasure = &EstimateText;
-
 }  // namespace
 
-void SetTextMeasure(TTextMeasure measure) { gMeasure = measure ? measure : &EstimateText; }
-TTextSize MeasureText(const TFont& font, const UnicodeString& text) { return gMeasure(font, text); }
+TTextSize MeasureText(const TFont& font, const UnicodeString& text)
+{
+    if (Application)
+        if (const TBackend* backend = Application->Backend()) return backend->MeasureText(font, text);
+    return EstimateText(font, text);
+}
 
 TLabeledEdit::TLabeledEdit() { SetTabStop(true); }
 

@@ -9,11 +9,8 @@ struct TBoundLabel {
     int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-// Measures a text for label sizing. The backend installs the toolkit's measurement; until
-// then an estimate from the font height is used.
-struct TTextSize { int Width; int Height; };
-using TTextMeasure = TTextSize (*)(const TFont& font, const UnicodeString& text);
-void SetTextMeasure(TTextMeasure measure);
+// Measures a text for label sizing: with the application's backend while one is installed,
+// else by an estimate from the font height.
 TTextSize MeasureText(const TFont& font, const UnicodeString& text);
 
 class TLabeledEdit : public TWinControl {

@@ -7,14 +7,14 @@
 
 TFormatSettings FormatSettings;
 
-void LoadFormatSettingsFromLocale()
+UnicodeString DecimalSeparatorFromLocale()
 {
     const std::lconv* lc = std::localeconv();
-    UnicodeString sep = lc && lc->decimal_point && *lc->decimal_point
-                            ? UnicodeString::FromUtf8(lc->decimal_point)
-                            : UnicodeString(u".");
-    FormatSettings.DecimalSeparator = sep;
+    return lc && lc->decimal_point && *lc->decimal_point ? UnicodeString::FromUtf8(lc->decimal_point)
+                                                         : UnicodeString(u".");
 }
+
+void LoadFormatSettingsFromLocale() { FormatSettings.DecimalSeparator = DecimalSeparatorFromLocale(); }
 
 UnicodeString FloatToStr(double value) { return FloatToStr(value, FormatSettings); }
 

@@ -14,8 +14,10 @@ struct TFormatSettings {
 };
 extern TFormatSettings FormatSettings;
 
-// Reads the decimal separator of the process's current C locale into FormatSettings
-// (the application calls it once the user's locale is in force).
+// The decimal separator of the process's current C locale ("." when it names none).
+UnicodeString DecimalSeparatorFromLocale();
+// Reads that separator into FormatSettings (without a backend, the application calls it
+// once the user's locale is in force).
 void LoadFormatSettingsFromLocale();
 
 // General format with up to 15 significant digits: no trailing zeros, no separator for whole

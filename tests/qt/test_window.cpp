@@ -4,6 +4,7 @@
 #include "platform/JPEGImage.h"
 #include "platform/Resources.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtConvert.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -553,11 +555,43 @@ TEST_F(QtWindow, APictureThatCannotBeDecodedIsReportedOnce)
     good->LoadFromBytes(LookupResource("nut.jpg"));
     form->Image1->SetPicture(good);
     const QImage shot = picture->grab().toImage();
-    const TRgbImage& rgb = good->Pixels();
-    const int x = rgb.Width / 2, y = rgb.Height / 2;
-    const std::uint8_t* p = &rgb.Pixels[size_t(y * rgb.Width + x) * 3];
-    EXPECT_EQ(shot.pixelColor(x, y), QColor(p[0], p[1], p[2]));
+    const TPixelImage& pixels = good->Pixels();
+    const int x = pixels.Width / 2, y = pixels.Height / 2;
+    const std::uint32_t p = pixels.At(x, y);
+    EXPECT_EQ(shot.pixelColor(x, y), QColor(RedOf(p), GreenOf(p), BlueOf(p)));
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// Qt draws the decoded pixels where they are: the image shares the picture's memory, and
+// drawing it leaves that memory as it was.
+TEST(QtPixels, ImageSharesThePicturesPixels)
+{
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(LookupResource("bolt.jpg"));
+    const TPixelImage& pixels = jpeg.Pixels();
+    const QImage image = WrapPixels(pixels);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.constBits(), reinterpret_cast<const uchar*>(pixels.Pixels.data()));
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(image.size(), QSize(560, 410));
+    const std::uint32_t p = pixels.At(17, 409);
+    EXPECT_EQ(image.pixel(17, 409), QColor(RedOf(p), GreenOf(p), BlueOf(p)).rgb());
+
+    QImage target(image.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&target);
+        painter.drawImage(QPoint(0, 0), image);
+    }
+    EXPECT_EQ(target, image);
+    EXPECT_EQ(image.constBits(), reinterpret_cast<const uchar*>(pixels.Pixels.data()));
+
+    struct Case { const char* Name; TPixelImage Pixels; };
+    const Case broken[] = {
+        {"empty", {}},
+        {"fewer pixels than the size says", {4, 4, std::vector<std::uint32_t>(15)}},
+        {"negative width", {-4, 4, std::vector<std::uint32_t>(16)}},
+    };
+    for (const Case& c : broken) EXPECT_TRUE(WrapPixels(c.Pixels).isNull()) << c.Name;
 }
 
 TEST_F(QtWindow, TheWindowIconHasEveryImageOfTheIconFile)

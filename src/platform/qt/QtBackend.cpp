@@ -90,11 +90,7 @@ public:
 
     ~TQtBackend() override
     {
-        if (FApp) {
-            // The measurer needs Qt's fonts, which go with the QApplication.
-            SetTextMeasure(nullptr);
-            MessageBoxObserver() = nullptr;
-        }
+        if (FApp) MessageBoxObserver() = nullptr;
     }
 
     void ShowForm(TForm& form) override
@@ -185,6 +181,15 @@ public:
         if (owner) owner->activateWindow();
     }
 
+    TTextSize MeasureText(const TFont& font, const UnicodeString& text) const override
+    {
+        return MeasureTextWithQt(font, text);
+    }
+
+    // QApplication has put the user's locale in force (LC_ALL from the environment), and
+    // Qt's own number formatting follows the same variables.
+    UnicodeString DecimalSeparator() const override { return DecimalSeparatorFromLocale(); }
+
 private:
     std::unique_ptr<QApplication> FApp;  // only in the backend that created it
     std::unique_ptr<TAfterFirstPaint> FFirstFrameExit;
@@ -218,7 +223,6 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
     QApplication::setPalette(FixedPalette());
     // Only the main form's closing ends the program, and the form decides that.
     QApplication::setQuitOnLastWindowClosed(false);
-    SetTextMeasure(&MeasureTextWithQt);
     WarnWithoutJapaneseFont();
     return std::make_unique<TQtBackend>(std::move(app));
 }

@@ -98,3 +98,14 @@ TTextSize MeasureTextWithQt(const TFont& font, const UnicodeString& text)
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(ToQString(text)))),
             static_cast<int>(std::ceil(metrics.height()))};
 }
+
+QImage WrapPixels(const TPixelImage& pixels)
+{
+    if (pixels.Width <= 0 || pixels.Height <= 0 ||
+        pixels.Pixels.size() < static_cast<size_t>(pixels.Width) * static_cast<size_t>(pixels.Height))
+        return QImage();
+    // The const constructor makes a read-only image: Qt copies the pixels only if something
+    // tried to write to them, which nothing here does.
+    const auto* bits = reinterpret_cast<const uchar*>(pixels.Pixels.data());
+    return QImage(bits, pixels.Width, pixels.Height, pixels.Stride(), QImage::Format_RGB32);
+}

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPalette>
 #include <QString>
 
@@ -25,5 +26,9 @@ QFont MapFont(const TFont& font);
 // The palette every widget starts from: the system colours of MapColor.
 QPalette FixedPalette();
 
-// The text measurer installed into the label layout while Qt is up.
+// The size of text drawn in font, as Qt lays it out.
 TTextSize MeasureTextWithQt(const TFont& font, const UnicodeString& text);
+
+// An image over pixels, sharing their memory (no copy is made): it is valid only as long as
+// pixels is, and read-only. A null image when pixels holds no whole picture.
+QImage WrapPixels(const TPixelImage& pixels);

@@ -3,13 +3,14 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/Image.h"
+#include "platform/qt/QtConvert.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
 
-#include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -30,6 +31,7 @@ protected:
     {
         if (what == TChange::Picture) {
             FCache.reset();
+            FDrawn.reset();
             FFailed = false;
             Widget()->update();
             return;
@@ -40,26 +42,21 @@ protected:
 private:
     void Paint(QPainter& painter)
     {
-        const TGraphic* graphic = FImage.Picture().Graphic();
+        const std::shared_ptr<const TGraphic>& graphic = FImage.Picture().SharedGraphic();
         if (!graphic) return;
-        if (!FCache && !FFailed) Decode(*graphic);
+        if (!FCache && !FFailed) Decode(graphic);
         if (FCache) painter.drawImage(QPoint(0, 0), *FCache);
     }
 
     // Decodes on the first paint and keeps the result. A picture that cannot be decoded
     // stays blank and is reported once, after the paint: a message box opened from within a
     // paint event would paint recursively.
-    void Decode(const TGraphic& graphic)
+    void Decode(const std::shared_ptr<const TGraphic>& graphic)
     {
         try {
-            const TRgbImage& rgb = graphic.Pixels();
-            const size_t need = size_t(std::max(rgb.Width, 0)) * size_t(std::max(rgb.Height, 0)) * 3;
-            if (rgb.Width <= 0 || rgb.Height <= 0 || rgb.Pixels.size() < need) {
-                FCache = QImage();
-                return;
-            }
-            const QImage view(rgb.Pixels.data(), rgb.Width, rgb.Height, rgb.Width * 3, QImage::Format_RGB888);
-            FCache = view.convertToFormat(QImage::Format_RGB32);
+            // The image only points at the graphic's pixels, so the peer keeps the graphic.
+            FCache = WrapPixels(graphic->Pixels());
+            FDrawn = graphic;
         } catch (...) {
             FFailed = true;
             QTimer::singleShot(0, &Hook(), [error = std::current_exception()] {
@@ -70,6 +67,7 @@ private:
 
     TImage& FImage;
     std::optional<QImage> FCache;
+    std::shared_ptr<const TGraphic> FDrawn;  // the graphic whose pixels FCache shows
     bool FFailed = false;
 };
 

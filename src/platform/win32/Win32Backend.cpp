@@ -83,6 +83,9 @@ public:
             Win32DispatchMessage(msg);
         }
         FRunning = false;
+        // The window goes once the loop has ended; hidden first, its controls are released
+        // without the repainting each one would otherwise cause.
+        if (FMainWindow && IsWindow(FMainWindow)) ShowWindow(FMainWindow, SW_HIDE);
     }
 
     void Quit() override

@@ -60,7 +60,12 @@ public:
         Attach(combo);
         Hook(FEdit);
         SendMessageW(combo, CB_LIMITTEXT, static_cast<WPARAM>(box.MaxLength()), 0);
+        // The heights follow the font and the entries, but are worked out once, at the end:
+        // each try at the field's height costs the box a relayout.
+        FPlacing = false;
         MirrorAll();
+        FPlacing = true;
+        MirrorBounds();
     }
 
     HWND FocusWindow() const override { return FEdit; }
@@ -406,6 +411,7 @@ private:
     // the window's height also holds the open list, DropDownCount entries high.
     void MirrorBounds()
     {
+        if (!FPlacing) return;
         HWND combo = Window();
         const int height = std::max(1, FBox.Height());
         const int item = std::max(1, static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
@@ -432,6 +438,7 @@ private:
     bool FMirroring = false;
     bool FSettlePending = false;
     bool FChoice = false;
+    bool FPlacing = true;  // MirrorBounds places the box (off while the peer is made)
 };
 
 }  // namespace

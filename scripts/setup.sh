@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing the program needs.
 # Safe to run again: apt-get skips what is already there.
+#   setup.sh             everything: the Linux program and the Windows program
+#   setup.sh --windows   only what cross-building and testing the Windows program needs
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +16,18 @@ PACKAGES=(
   # fonts: Japanese text needs a CJK font
   fonts-ipafont-gothic fonts-dejavu-core
 )
+# The Windows program: mingw-w64 cross compilers (posix thread model), GoogleTest's sources,
+# and wine64 on a virtual display for running the 64-bit exe and its tests.
+WINDOWS_PACKAGES=(
+  cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
+  googletest
+  wine wine64 xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-noto-cjk python3
+)
+if [[ ${1:-} == --windows ]]; then
+  PACKAGES=("${WINDOWS_PACKAGES[@]}")
+else
+  PACKAGES+=("${WINDOWS_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

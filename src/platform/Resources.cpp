@@ -11,25 +11,25 @@ const TResourceEntry* FindEntry(std::string_view name)
     return nullptr;
 }
 
-std::span<const std::uint8_t> BytesOf(const TResourceEntry& entry)
+std::optional<std::span<const std::uint8_t>> Bytes(std::string_view name)
 {
-    return {reinterpret_cast<const std::uint8_t*>(entry.Data), entry.Size};
+    const TResourceEntry* entry = FindEntry(name);
+    return entry ? ResourceBytes(*entry) : std::nullopt;
 }
 
 }  // namespace
 
 std::span<const std::uint8_t> LookupResource(std::string_view name)
 {
-    const TResourceEntry* entry = FindEntry(name);
-    return entry ? BytesOf(*entry) : std::span<const std::uint8_t>();
+    return Bytes(name).value_or(std::span<const std::uint8_t>());
 }
 
 std::span<const std::uint8_t> ResourceOrThrow(std::string_view name)
 {
     // An embedded empty file is present, only with no bytes: only a missing name is an error.
-    const TResourceEntry* entry = FindEntry(name);
-    if (!entry)
+    const auto bytes = Bytes(name);
+    if (!bytes)
         throw Exception(u"Resource \"" + UnicodeString::FromUtf8(name) +
                         u"\" is missing from the program.");
-    return BytesOf(*entry);
+    return *bytes;
 }

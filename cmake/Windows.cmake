@@ -1,0 +1,49 @@
+# The Windows program and its tests, cross-built with mingw-w64 (cmake/mingw-i686.cmake,
+# cmake/mingw-x86_64.cmake; scripts/build-windows.sh runs both). Included by the top-level
+# CMakeLists.txt when building for Windows.
+#
+# Targets: the display-free libraries as on Linux (neji_platform decodes JPEG through the
+# Windows Imaging Component and finds resources with FindResourceW), neji_win32 (the Win32
+# backend), NejiKikaku.exe (GUI subsystem, wWinMain, the resources of resources/app.rc) and,
+# with NEJI_TESTS, the display-free test programs, run under wine64 by tests/win32/wine-env.sh.
+
+target_sources(neji_platform PRIVATE
+  src/platform/win32/WicJPEGImage.cpp
+  src/platform/win32/Win32Resources.cpp
+)
+target_link_libraries(neji_platform PUBLIC windowscodecs ole32)
+
+# ---- The Win32 backend: the peers, the backend object, the message box. Add its sources here.
+set(NEJI_WIN32_BACKEND_SOURCES
+)
+# ---- end of the Win32 backend's sources
+
+if(NEJI_WIN32_BACKEND_SOURCES)
+  add_library(neji_win32 STATIC ${NEJI_WIN32_BACKEND_SOURCES})
+  target_link_libraries(neji_win32 PUBLIC neji_platform comctl32 gdi32 user32 ole32)
+endif()
+
+# The icon, the manifest and the version record; the files they name are found beside app.rc.
+set_property(SOURCE resources/app.rc APPEND PROPERTY INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/resources")
+set_source_files_properties(resources/app.rc PROPERTIES OBJECT_DEPENDS
+  "${PROJECT_SOURCE_DIR}/resources/MAINICON.ico;${PROJECT_SOURCE_DIR}/resources/neji-kikaku.manifest;${PROJECT_SOURCE_DIR}/resources/version.rc")
+
+# WIN32: the GUI subsystem (-mwindows); -municode: the entry point is wWinMain.
+add_executable(NejiKikaku WIN32 src/app/winmain.cpp resources/app.rc)
+target_link_options(NejiKikaku PRIVATE -municode)
+target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms)
+if(TARGET neji_win32)
+  target_link_libraries(NejiKikaku PRIVATE neji_win32)
+endif()
+
+# GoogleTest from Debian's sources (package googletest), built with this toolchain.
+if(NEJI_TESTS)
+  set(NEJI_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
+  if(NOT EXISTS "${NEJI_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "GoogleTest's sources are not in ${NEJI_GOOGLETEST_SOURCE_DIR} (Debian package googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  # Its CMakeLists.txt defines GTest::gtest and GTest::gtest_main itself.
+  add_subdirectory("${NEJI_GOOGLETEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program with mingw-w64, installing what that needs first:
+#   out/windows/i686/NejiKikaku.exe     the 32-bit program (PE32), the one that is shipped
+#   out/windows/x86_64/NejiKikaku.exe   the 64-bit program (PE32+), which wine64 runs here
+# Both use the GUI subsystem and carry their runtime and resources; no DLL goes beside them.
+#
+#   build-windows.sh            both programs
+#   build-windows.sh --tests    also the 64-bit test programs (build-windows-x86_64/tests)
+# The build folders are build-windows-i686 and build-windows-x86_64; JOBS sets the parallel
+# compile jobs (default: the number of processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+tests=OFF
+case "${1:-}" in
+  "") ;;
+  --tests) tests=ON ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
+
+bash scripts/setup.sh --windows
+
+for arch in i686 x86_64; do
+  build=build-windows-$arch
+  arch_tests=OFF
+  [[ $arch == x86_64 ]] && arch_tests=$tests
+  echo "== Windows program, $arch"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DNEJI_TESTS=$arch_tests >/dev/null
+  if [[ $arch_tests == ON ]]; then
+    cmake --build "$build" -j "$JOBS"
+  else
+    cmake --build "$build" -j "$JOBS" --target NejiKikaku
+  fi
+  mkdir -p out/windows/$arch
+  # The shipped file without its symbol tables; the build folder keeps the full one.
+  $arch-w64-mingw32-strip -o out/windows/$arch/NejiKikaku.exe "$build/NejiKikaku.exe"
+  echo "out/windows/$arch/NejiKikaku.exe: $(file -b out/windows/$arch/NejiKikaku.exe)"
+done

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs Windows programs under wine64 in a throw-away environment: a new wine prefix (with
+# "Tahoma" replaced by "Noto Sans CJK JP", so that Japanese text has a font) and a virtual X
+# display of its own; everything is removed again at the end.
+#
+#   wine-env.sh [--wm] [--timeout SECONDS] -- PROGRAM.exe [ARGS...]
+#       runs one program and exits with its exit code;
+#   wine-env.sh [--wm] [--timeout SECONDS] --shell COMMAND [ARGS...]
+#       runs COMMAND (for example ctest) with the environment below, so that many programs
+#       share one prefix (making a prefix takes about 8 s); exits with COMMAND's exit code.
+#
+#   --wm        also start openbox on the display (for tests that need a window manager)
+#   --timeout   ends the program or COMMAND after SECONDS (default 600); exit code 124 then
+#
+# Inside the environment these are set: WINEPREFIX, DISPLAY, NEJI_WINE (the wine64 binary,
+# which Debian keeps outside PATH), NEJI_WINESERVER, NEJI_WINE_ENV=1. Called again from
+# inside (ctest running `wine-env.sh -- test.exe`), it uses the environment it finds instead
+# of making another one.
+#
+# Needs: wine, wine64, xvfb, openbox (for --wm), fonts-noto-cjk (scripts/setup.sh installs them).
+set -euo pipefail
+
+wm=0
+timeout_s=600
+mode=""
+while (($#)); do
+  case "$1" in
+    --wm) wm=1; shift ;;
+    --timeout) timeout_s=$2; shift 2 ;;
+    --) mode=run; shift; break ;;
+    --shell) mode=shell; shift; break ;;
+    *) echo "wine-env.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+if [[ -z $mode || $# -eq 0 ]]; then
+  sed -n '2,20p' "$0" >&2
+  exit 2
+fi
+
+find_wine_binary() {  # name: wine64 or wineserver
+  local name=$1 path
+  for path in "$(command -v "$name" 2>/dev/null || true)" "/usr/lib/wine/$name" \
+              "$(dpkg -L wine64 2>/dev/null | grep -m1 "/$name\$" || true)"; do
+    [[ -n $path && -x $path ]] && { echo "$path"; return 0; }
+  done
+  return 1
+}
+
+run_inside() {
+  if [[ $mode == run ]]; then
+    timeout -k 10 "$timeout_s" "$NEJI_WINE" "$@"
+  else
+    timeout -k 10 "$timeout_s" "$@"
+  fi
+}
+
+# Already inside an environment: reuse it.
+if [[ ${NEJI_WINE_ENV:-} == 1 && -n ${WINEPREFIX:-} && -n ${NEJI_WINE:-} ]]; then
+  run_inside "$@"
+  exit $?
+fi
+
+NEJI_WINE=$(find_wine_binary wine64) || { echo "wine-env.sh: wine64 is not installed (package wine64)" >&2; exit 2; }
+NEJI_WINESERVER=$(find_wine_binary wineserver64 || find_wine_binary wineserver) ||
+  { echo "wine-env.sh: wineserver is not installed (package wine64)" >&2; exit 2; }
+export NEJI_WINE NEJI_WINESERVER
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/neji-wine.XXXXXX")
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+  local rc=$?
+  set +e
+  if [[ -n ${WINEPREFIX:-} ]]; then
+    WINEPREFIX=$WINEPREFIX "$NEJI_WINESERVER" -k 2>/dev/null
+    # wineserver -k returns before the server has gone; wait for it so that the prefix can go.
+    WINEPREFIX=$WINEPREFIX timeout 10 "$NEJI_WINESERVER" -w 2>/dev/null
+  fi
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# A display of its own: Xvfb picks a free number and writes it to the file descriptor.
+command -v Xvfb >/dev/null || { echo "wine-env.sh: Xvfb is not installed (package xvfb)" >&2; exit 2; }
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 200); do
+  display=$(tr -dc 0-9 <"$work/display")
+  [[ -n $display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "wine-env.sh: Xvfb did not start" >&2; exit 2; }
+  sleep 0.05
+done
+[[ -n $display ]] || { echo "wine-env.sh: Xvfb gave no display number" >&2; exit 2; }
+export DISPLAY=":$display"
+
+if ((wm)); then
+  command -v openbox >/dev/null || { echo "wine-env.sh: openbox is not installed" >&2; exit 2; }
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+fi
+
+export WINEPREFIX="$work/prefix"
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+# No offer to install Mono or Gecko while the prefix is made; nothing here needs them.
+WINEDLLOVERRIDES="mscoree,mshtml=" timeout 120 "$NEJI_WINE" wineboot -i >"$work/wineboot.log" 2>&1 ||
+  { cat "$work/wineboot.log" >&2; echo "wine-env.sh: wineboot failed" >&2; exit 2; }
+timeout 60 "$NEJI_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ \
+  /d 'Noto Sans CJK JP' /f >"$work/reg.log" 2>&1 ||
+  { cat "$work/reg.log" >&2; echo "wine-env.sh: the font replacement could not be set" >&2; exit 2; }
+export NEJI_WINE_ENV=1
+
+set +e
+run_inside "$@"
+status=$?
+set -e
+exit "$status"

@@ -10,11 +10,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -93,6 +97,7 @@ protected:
     {
         for (char c : chars) QTest::keyClick(Handle(), c);
     }
+    QPoint CaretAfterM();
     void FocusCombo()
     {
         Key(Qt::Key_Tab);  // from the bolt button
@@ -304,6 +309,96 @@ TEST_F(QtWindow, PasteAndCutGoThroughTheClipboard)
     ExpectWidgetsShowControls();
 }
 
+// "M10×1.5" in the box with the caret after the M, focused; the point of the box's edit where
+// a click or a drop puts the caret after the M.
+QPoint QtWindow::CaretAfterM()
+{
+    if (QApplication::focusWidget() != Combo()) FocusCombo();
+    form->cboxTapSize->SetText(u"M10×1.5");
+    form->cboxTapSize->UserSelect(1, 0);
+    QLineEdit* edit = Combo()->lineEdit();
+    for (int x = 0; x < edit->width(); ++x)
+        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == 1) return {x, edit->height() / 2};
+    ADD_FAILURE() << "no point puts the caret after the M";
+    return {};
+}
+
+// Two lines pasted by the edit's own menu or dropped on it: the first line goes in, the rest
+// of the box's text stays.
+TEST_F(QtWindow, TwoLinesFromTheEditsMenuOrADropKeepTheRestOfTheText)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QLineEdit&, QPoint)> insert;
+    };
+    const Case cases[] = {
+        {"the menu's paste",
+         [](QLineEdit& edit, QPoint) {
+             QGuiApplication::clipboard()->setText(Q(u"abc\ndef"));
+             bool pasted = false;
+             // The menu opens from the event; its paste is chosen once it is up.
+             QTimer::singleShot(50, [&] {
+                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                 ASSERT_NE(menu, nullptr);
+                 QAction* paste = nullptr;
+                 for (QAction* action : menu->actions())
+                     if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+                 if (!paste) menu->close();
+                 ASSERT_NE(paste, nullptr);
+                 ASSERT_TRUE(paste->isEnabled());
+                 menu->close();
+                 paste->trigger();
+                 pasted = true;
+             });
+             QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(&edit, &open);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return pasted; }));
+         }},
+        {"a drop",
+         [](QLineEdit& edit, QPoint at) {
+             QMimeData data;
+             data.setText(Q(u"abc\ndef"));
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &move);
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &drop);
+         }},
+    };
+    Show();
+    for (const Case& c : cases) {
+        const QPoint at = CaretAfterM();
+        changes = 0;
+        c.insert(*Combo()->lineEdit(), at);
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"Mabc10×1.5")) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelStart(), 4) << c.name;
+        EXPECT_EQ(changes, 1) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+}
+
+// The middle button pastes the selection clipboard, which only a real X display has: this
+// test runs on the offscreen platform as a skip and on Xvfb in full (tests/qt/CMakeLists.txt).
+TEST_F(QtWindow, MiddleClickPastesTheFirstLineAndKeepsTheRest)
+{
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        if (qEnvironmentVariableIsSet("NEJI_REQUIRE_SELECTION_CLIPBOARD")) FAIL() << "no selection clipboard";
+        GTEST_SKIP() << "this platform has no selection clipboard";
+    }
+    Show();
+    const QPoint at = CaretAfterM();
+    QGuiApplication::clipboard()->setText(Q(u"abc\r\ndef"), QClipboard::Selection);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == Q(u"abc\r\ndef"); }));
+    changes = 0;
+    QTest::mouseClick(Combo()->lineEdit(), Qt::MiddleButton, Qt::NoModifier, at);
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"Mabc10×1.5"));
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 4);
+    EXPECT_EQ(changes, 1);
+    ExpectWidgetsShowControls();
+}
+
 TEST_F(QtWindow, ChoosingFromTheOpenListWithTheMouse)
 {
     struct Case {
@@ -379,7 +474,9 @@ TEST_F(QtWindow, TheOpenListFollowsTheKeysNotTheMouse)
     };
     for (const Step& step : steps) {
         step.act();
-        if (!step.open) ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); })) << step.name;
+        if (!step.open) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); })) << step.name;
+        }
         const TComboBox& box = *form->cboxTapSize;
         EXPECT_EQ(view->isVisible(), step.open) << step.name;
         EXPECT_EQ(box.Text(), box.Items()[step.entry]) << step.name;

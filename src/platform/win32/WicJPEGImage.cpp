@@ -110,17 +110,15 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> data)
     FPixels.reset();
 }
 
-const TRgbImage& TJPEGImage::Pixels() const
+const TPixelImage& TJPEGImage::Pixels() const
 {
     if (FPixels) return *FPixels;
 
-    TRgbImage image;
+    TPixelImage image;
     if (!FData.empty()) {
         const std::size_t count = static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight);
-        std::vector<std::uint8_t> bgrx;
         try {
-            bgrx.resize(count * 4);
-            image.Pixels.resize(count * 3);
+            image.Pixels.resize(count);
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory();
         }
@@ -132,19 +130,16 @@ const TRgbImage& TJPEGImage::Pixels() const
         if (SUCCEEDED(hr) && (width != static_cast<UINT>(FWidth) || height != static_cast<UINT>(FHeight)))
             hr = WINCODEC_ERR_BADIMAGE;
         if (SUCCEEDED(hr)) hr = wic.Factory->CreateFormatConverter(converter.Out());
+        // B, G, R and an alpha of 255 (a JPEG has no transparency): the rows of TPixelImage as
+        // they lie in memory, written in place.
         if (SUCCEEDED(hr))
-            hr = converter->Initialize(wic.Frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
+            hr = converter->Initialize(wic.Frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
                                        nullptr, 0.0, WICBitmapPaletteTypeCustom);
         if (SUCCEEDED(hr))
-            hr = converter->CopyPixels(nullptr, static_cast<UINT>(FWidth) * 4, static_cast<UINT>(bgrx.size()),
-                                       bgrx.data());
+            hr = converter->CopyPixels(nullptr, static_cast<UINT>(FWidth) * 4, static_cast<UINT>(count * 4),
+                                       reinterpret_cast<BYTE*>(image.Pixels.data()));
         if (FAILED(hr))
             throw Exception(u"The JPEG picture is damaged and cannot be shown (" + HResultText(hr) + u").");
-        for (std::size_t i = 0; i < count; ++i) {
-            image.Pixels[i * 3 + 0] = bgrx[i * 4 + 2];
-            image.Pixels[i * 3 + 1] = bgrx[i * 4 + 1];
-            image.Pixels[i * 3 + 2] = bgrx[i * 4 + 0];
-        }
         image.Width = FWidth;
         image.Height = FHeight;
     }

@@ -3,13 +3,15 @@
 #   1. unit and backend tests (ctest) in an optimised build, end-to-end tests included;
 #   2. the unit and backend tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 #      (LeakSanitizer included);
-#   3. the fuzz target for the size-name reader, for a bounded number of inputs.
+#   3. the two fuzz targets (the size-name reader, edit sequences through the main window),
+#      each for a bounded number of inputs.
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 JOBS=$(nproc 2>/dev/null || echo 2)
 FUZZ_RUNS=${NEJI_FUZZ_RUNS:-200000}
+FUZZ_EDIT_RUNS=${NEJI_FUZZ_EDIT_RUNS:-20000}
 
 bash scripts/setup.sh
 
@@ -26,14 +28,20 @@ cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 
-echo "== fuzzing the size-name reader ($FUZZ_RUNS inputs)"
+echo "== fuzzing: the size-name reader ($FUZZ_RUNS inputs), edit sequences ($FUZZ_EDIT_RUNS inputs)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DNEJI_SANITIZE=ON -DNEJI_FUZZ=ON -DNEJI_WITH_QT=OFF -DNEJI_TESTS=OFF -DNEJI_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$JOBS" --target fuzz_number_after
+cmake --build build-fuzz -j "$JOBS" --target fuzz_number_after fuzz_edit_sequences
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-cp fuzz/corpus/* "$corpus"/ 2>/dev/null || true
-(cd "$corpus" && "$ROOT/build-fuzz/fuzz/fuzz_number_after" -runs="$FUZZ_RUNS" -max_len=512 -seed=1 \
-  -print_final_stats=1 -artifact_prefix="$ROOT/build-fuzz/" "$corpus" 2>&1 | tail -n 12)
-echo "fuzz: $FUZZ_RUNS inputs, no finding"
+# fuzz TARGET RUNS MAX_LEN [SEED-FOLDER]: a bounded run from a fresh corpus.
+fuzz() {
+    rm -rf "${corpus:?}"/*
+    if [[ -n ${4:-} ]]; then cp "$4"/* "$corpus"/ 2>/dev/null || true; fi
+    (cd "$corpus" && "$ROOT/build-fuzz/fuzz/$1" -runs="$2" -max_len="$3" -seed=1 \
+      -print_final_stats=1 -artifact_prefix="$ROOT/build-fuzz/$1-" "$corpus" 2>&1 | tail -n 6)
+    echo "fuzz $1: $2 inputs, no finding"
+}
+fuzz fuzz_number_after "$FUZZ_RUNS" 512 fuzz/corpus
+fuzz fuzz_edit_sequences "$FUZZ_EDIT_RUNS" 2048
 echo "all test layers passed"

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,80 @@ TEST(Application, RunWithoutBackendFailsClearly)
     app.CreateForm(form);
     EXPECT_EQ(app.MainForm(), form);
     EXPECT_THROW(app.Run(), Exception);
+}
+
+// A backend whose steps can fail or close the window, for the exit status rule.
+class TScriptedBackend : public TFakeBackend {
+public:
+    using TFakeBackend::TFakeBackend;
+    std::function<void(TForm&)> OnShow;
+    std::function<void()> OnRun;
+    void ShowForm(TForm& form) override
+    {
+        if (OnShow) OnShow(form);
+    }
+    void Run() override
+    {
+        if (OnRun) OnRun();
+    }
+};
+
+struct TFailingForm : TForm {
+    TFailingForm() { throw Exception(u"layout: line 3: unknown property \"Colour\""); }
+};
+
+// The entry point's steps (create the window, Run) as the two entry points take them, and
+// the exit status each path ends with.
+TEST(Application, ExitCodeIsOneAfterAnyStartUpFailureAndZeroAfterANormalClose)
+{
+    struct Case {
+        const char* name;
+        bool withBackend;
+        bool failingForm;
+        std::function<void(TForm&)> show;
+        std::function<void()> run;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"closed normally in the loop", true, false, {}, [] { Application->MainForm()->UserClose(); }, 0},
+        {"closed while being shown", true, false, [](TForm& f) { f.UserClose(); }, {}, 0},
+        {"an event handler failed, then closed", true, false, {},
+         [] {
+             DispatchEvent([] { throw Exception(u"handler"); });
+             Application->MainForm()->UserClose();
+         },
+         0},
+        {"no window system", false, false, {}, {}, 1},
+        {"the layout failed to load", true, true, {}, {}, 1},
+        {"showing the window failed", true, false, [](TForm&) { throw Exception(u"no peer"); }, {}, 1},
+        {"the loop failed", true, false, {}, [] { throw std::bad_alloc(); }, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<TShownBox> boxes;
+        TApplication app(u"/usr/bin/NejiKikaku");
+        if (c.withBackend) {
+            auto backend = std::make_unique<TScriptedBackend>(boxes);
+            backend->OnShow = c.show;
+            backend->OnRun = c.run;
+            app.SetBackend(std::move(backend));
+        }
+        EXPECT_EQ(app.ExitCode(), 1) << c.name << ": before Run";
+        // What the entry point does.
+        try {
+            if (c.failingForm) {
+                TFailingForm* failing = nullptr;
+                app.CreateForm(failing);
+            }
+            TForm* form = nullptr;
+            app.CreateForm(form);
+            app.Run();
+        } catch (const Exception& e) {
+            app.ShowException(e);
+        } catch (...) {
+            app.ShowException(Exception(u""));
+        }
+        EXPECT_EQ(app.ExitCode(), c.exitCode) << c.name;
+    }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ void TApplication::Run()
     if (!FBackend) throw Exception(u"No window system is available to show the program's window.");
     FBackend->ShowForm(*FMainForm);
     if (!FTerminated) FBackend->Run();
+    FRunCompleted = true;
 }
 
 void TApplication::Terminate()

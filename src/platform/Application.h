@@ -38,6 +38,10 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // The process's exit status, the same for every entry point: 0 once Run has shown the
+    // main form and its event loop has ended as asked (the main form closed), 1 otherwise:
+    // before that, or when start-up failed or an error escaped Run.
+    int ExitCode() const { return FRunCompleted ? 0 : 1; }
 
     const UnicodeString& Title() const { return FTitle; }
 
@@ -66,6 +70,7 @@ private:
     UnicodeString FTitle;
     bool FMainFormOnTaskBar = false;
     bool FTerminated = false;
+    bool FRunCompleted = false;
     TForm* FMainForm = nullptr;
     std::unique_ptr<TBackend> FBackend;
 };

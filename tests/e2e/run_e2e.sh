@@ -131,9 +131,15 @@ openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 WM_PID=$!
 wait_for 10 wmctrl -m >/dev/null 2>&1 || fatal "the window manager did not start: $(tail -c 2000 "$WORK/openbox.log")"
 
-# A fixed locale: the decimal separator of the dimensions comes from it.
-LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$PROGRAM" >"$WORK/program.log" 2>&1 &
-APP_PID=$!
+# A fixed locale: the decimal separator of the dimensions comes from it. Qt's own options
+# are ignored by the program: were they not, the window would not show on this display
+# (-platform), or be mirrored (-reverse) and named otherwise (-qwindowtitle).
+start_program() {
+    LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$PROGRAM" -platform offscreen -reverse -qwindowtitle Foo \
+        >"$WORK/program.log" 2>&1 &
+    APP_PID=$!
+}
+start_program
 
 # Its window, once mapped; gives up at once when the program has ended.
 find_window() {
@@ -414,20 +420,37 @@ fi
 
 # h. Closing the window ends the program with exit status 0.
 
-stop "$CLIP_PID"
-CLIP_PID=""
-wmctrl -i -c "$WIN" || true
-if wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null"; then
-    status=0
+# expect_end CHECK WHAT: after WHAT, the program ends within 10 s with exit status 0.
+expect_end() {
+    local status=0
+    if ! wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null"; then
+        fail "$1. the program still runs 10 s after this: $2"
+        return
+    fi
     wait "$APP_PID" || status=$?
     APP_PID=""
     if ((status == 0)); then
-        pass "h. closing the window ends the program with exit status 0"
+        pass "$1. $2 ends the program with exit status 0"
     else
-        fail "h. closing the window ended the program with exit status $status"
+        fail "$1. $2 ended the program with exit status $status"
     fi
+}
+
+stop "$CLIP_PID"
+CLIP_PID=""
+wmctrl -i -c "$WIN" || true
+expect_end h "closing the window"
+
+# i. Its window destroyed by another client, the program ends as if the window had been
+# closed, with exit status 0.
+
+start_program
+WIN=""
+if wait_for 20 find_window; then
+    xdotool windowclose "$WIN" || true
+    expect_end i "the window destroyed by another client"
 else
-    fail "h. the program still runs 10 s after its window was closed"
+    fail "i. the program started again showed no window within 20 s"
 fi
 
 summary

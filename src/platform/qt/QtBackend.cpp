@@ -1,5 +1,6 @@
 #include "platform/qt/QtBackend.h"
 
+#include "platform/Application.h"
 #include "platform/Form.h"
 #include "platform/LabeledEdit.h"
 #include "platform/Resources.h"
@@ -7,6 +8,7 @@
 #include "platform/qt/QtConvert.h"
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/QtWindowSystem.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -16,12 +18,10 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdio>
-#include <functional>
-#include <string_view>
-#include <utility>
+#include <QAbstractNativeEventFilter>
 
-#include <xcb/xcb.h>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -109,6 +109,16 @@ public:
             if (target) target->setWindowIcon(FIcon);
         });
         window->installEventFilter(FIconLater.get());
+        // Another client may destroy the window (xdotool windowclose, a broken window
+        // manager): the program then ends as if the window had been closed, instead of
+        // running on without one.
+        FDestroyWatch = WatchForeignDestruction(*window, [&form] {
+            Guarded([&] {
+                form.UserClose();
+                // There is no window left to go on with, whatever the form's handler decided.
+                if (Application && !Application->Terminated()) Application->Terminate();
+            });
+        });
         if (FApp && !FFirstFrameExit && ExitAfterFirstFrameWanted()) {
             FFirstFrameExit = std::make_unique<TAfterFirstPaint>(TAfterFirstPaint::TWhen::Queued, true,
                                                                  [] { QCoreApplication::exit(0); });
@@ -130,6 +140,7 @@ public:
         FRunning = true;
         QApplication::exec();
         FRunning = false;
+        FDestroyWatch.reset();
         // The windows go once the loop has ended; hidden first, their widgets are released
         // without the repainting and focus hand-over each one would otherwise cause.
         for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
@@ -183,6 +194,7 @@ private:
     std::unique_ptr<QApplication> FApp;  // only in the backend that created it
     std::unique_ptr<TAfterFirstPaint> FFirstFrameExit;
     std::unique_ptr<TAfterFirstPaint> FIconLater;
+    std::unique_ptr<QAbstractNativeEventFilter> FDestroyWatch;
     QIcon FIcon;
     bool FRunning = false;
     bool FQuitRequested = false;
@@ -197,35 +209,21 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
             throw Exception(u"The process already runs a Qt application without windows.");
         return std::make_unique<TQtBackend>(nullptr);
     }
-    // Without any display Qt would abort the process from inside QApplication's constructor;
-    // say what is missing instead. An explicitly chosen platform (QT_QPA_PLATFORM or
-    // -platform) is left to Qt.
-    bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    for (int i = 1; i < argc && argv[i]; ++i)
-        if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform")
-            platformChosen = true;
-    if (!platformChosen && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            throw Exception(u"No display was found: the program needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set).");
-        // The same for an X display that does not answer.
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        const bool reachable = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
-        if (!reachable)
-            throw Exception(u"The display \"" + UnicodeString::FromUtf8(qgetenv("DISPLAY").toStdString()) +
-                            u"\" cannot be opened: the program needs a graphical desktop.");
-    }
+    // Qt would abort the process from inside QApplication's constructor when its platform
+    // cannot start; the platform is chosen here instead, from what answers.
+    ChooseQtPlatform();
     // The window is laid out in pixels; scaling it would blur the drawings and misplace the
     // labels, whose sizes are measured in unscaled pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    auto app = std::make_unique<QApplication>(argc, argv);
+    auto app = StartQtApplication(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("neji-kikaku"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(FixedPalette());
     // Only the main form's closing ends the program, and the form decides that.
     QApplication::setQuitOnLastWindowClosed(false);
+    WarnWithoutJapaneseFont();
     return std::make_unique<TQtBackend>(std::move(app));
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// The Qt backend's dealings with the window system around the QApplication: choosing the
+// platform before Qt starts, turning a platform that fails to start into a clear error, the
+// check for a font that can show the window's Japanese texts, and noticing a window that
+// another client destroyed.
+
+#include <functional>
+#include <memory>
+
+class QApplication;
+class QWidget;
+
+// Decides which of Qt's platforms to start: those of QT_QPA_PLATFORM, or else Wayland and
+// then X11, each only if its display answers and its plugin is installed; the ones left are
+// handed to Qt in that order. Throws Exception, naming what is missing, when none is left.
+void ChooseQtPlatform();
+
+// Creates the QApplication. Should the chosen platform still fail to start inside Qt, which
+// would abort the process, the program says so on stderr and exits with status 1 instead.
+std::unique_ptr<QApplication> StartQtApplication(int& argc, char** argv);
+
+// Once per process: when no installed font covers Japanese, says so on stderr, naming a
+// package that brings one. Call with the QApplication running.
+void WarnWithoutJapaneseFont();
+
+// Calls onDestroyed (once) when window's native window is destroyed by someone other than
+// the program, as another X client can do. Watching ends with the returned object.
+std::unique_ptr<class QAbstractNativeEventFilter> WatchForeignDestruction(QWidget& window, std::function<void()> onDestroyed);

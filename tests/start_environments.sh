@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# How the built program starts, or refuses to, in one environment after another: without any
+# display, with displays that do not answer, with platform names Qt does not have, with Qt's
+# own command-line options, with --help and --version, and without a font for Japanese.
+# Each row gives the environment (nothing else is inherited but the sanitizers' settings), the arguments, the exit status
+# and what the output must, or must not, say. Qt's abort (exit status 134, "Reinstalling the
+# application may fix this problem") is a failure in every row.
+#
+#   start_environments.sh PROGRAM VERSION
+#
+# Prints one PASS/FAIL line per row and then "N passed, M failed"; exits 1 on a failure.
+set -euo pipefail
+
+PROGRAM=$(realpath "${1:?usage: start_environments.sh PROGRAM VERSION}")
+VERSION=${2:?usage: start_environments.sh PROGRAM VERSION}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/neji-start.XXXXXX")
+mkdir -m 700 "$WORK/runtime"
+XVFB_PID=""
+cleanup() {
+    if [[ -n $XVFB_PID ]]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# A virtual X display of our own for the rows that need one that answers.
+XDISPLAY=""
+for n in $(seq 200 260); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -nolisten tcp -noreset -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if read -r pid <"/tmp/.X$n-lock" 2>/dev/null && [[ $pid == "$XVFB_PID" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+        XDISPLAY=":$n"
+        break
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+done
+
+# Font configurations: DejaVu alone (no Japanese), and no fonts at all.
+for config in dejavu empty; do
+    {
+        echo '<?xml version="1.0"?>'
+        echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
+        echo '<fontconfig>'
+        [[ $config == dejavu ]] && echo '  <dir>/usr/share/fonts/truetype/dejavu</dir>'
+        echo "  <cachedir>$WORK/fontcache</cachedir>"
+        echo '</fontconfig>'
+    } >"$WORK/$config.conf"
+done
+
+HELP='Usage: NejiKikaku [--help | --version]
+Shows the dimensions M, D and H of metric bolts and hexagon nuts, M3 to M64,
+beside a drawing of the part, in a window of its own.
+
+  --help     print this help and exit
+  --version  print the version and exit
+
+Any other argument is ignored.'
+
+PASSED=0 FAILED=0
+# row NAME STATUS CHECK [VAR=VALUE...] [-- ARG...]
+#   CHECK: "err~REGEX" stderr matches; "err!REGEX" stderr does not match; "err1REGEX" exactly
+#   one line of stderr matches; "out=NAME" stdout is exactly the text of the variable NAME.
+#   Several checks: "check|check".
+row() {
+    local name=$1 want=$2 checks=$3
+    shift 3
+    local vars=() args=()
+    while (($#)) && [[ $1 != -- ]]; do vars+=("$1"); shift; done
+    if (($#)); then shift; args=("$@"); fi
+    local status=0
+    # The sanitizers' settings of a sanitizer build pass through.
+    local sanitizers=()
+    for var in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [[ -n ${!var:-} ]] && sanitizers+=("$var=${!var}")
+    done
+    timeout 20 env -i PATH="$PATH" HOME="$WORK" LANG=C.UTF-8 XDG_RUNTIME_DIR="$WORK/runtime" "${sanitizers[@]}" "${vars[@]}" \
+        "$PROGRAM" "${args[@]}" >"$WORK/out" 2>"$WORK/err" </dev/null || status=$?
+    local problems=() check
+    ((status == want)) || problems+=("exit status $status, expected $want")
+    if grep -q 'Reinstalling the application' "$WORK/out" "$WORK/err"; then problems+=("Qt's abort message"); fi
+    IFS='|' read -r -a list <<<"$checks"
+    for check in "${list[@]}"; do
+        local kind=${check:0:4} what=${check:4}
+        case $kind in
+        'err~') grep -Eq -- "$what" "$WORK/err" || problems+=("stderr lacks /$what/") ;;
+        'err!') ! grep -Eq -- "$what" "$WORK/err" || problems+=("stderr has /$what/") ;;
+        'err1') (($(grep -Ec -- "$what" "$WORK/err") == 1)) || problems+=("stderr has /$what/ not exactly once") ;;
+        'out=') [[ $(cat "$WORK/out") == "${!what}" ]] || problems+=("stdout is not the text of $what") ;;
+        *) problems+=("unknown check '$check'") ;;
+        esac
+    done
+    if ((${#problems[@]} == 0)); then
+        PASSED=$((PASSED + 1))
+        echo "PASS: $name"
+    else
+        FAILED=$((FAILED + 1))
+        echo "FAIL: $name: ${problems[*]}"
+        echo "  stdout: $(head -c 600 "$WORK/out")"
+        echo "  stderr: $(head -c 600 "$WORK/err")"
+    fi
+}
+
+# Started without a display that answers: a clear message and the exit status of a failed start.
+row "no display at all" 1 'err~No display was found'
+row "a Wayland display that does not exist, no X display" 1 'err~"wayland-9" cannot be opened' \
+    WAYLAND_DISPLAY=wayland-9
+row "QT_QPA_PLATFORM=wayland without a compositor" 1 'err~Wayland: .*cannot be opened' \
+    QT_QPA_PLATFORM=wayland
+row "QT_QPA_PLATFORM=xcb with an X display that does not answer" 1 'err~":59999" cannot be opened' \
+    QT_QPA_PLATFORM=xcb DISPLAY=:59999
+row "an X display that does not answer" 1 'err~":59999" cannot be opened' DISPLAY=:59999
+row "a platform name that does not exist" 1 'err~"nosuch": no such window system' \
+    QT_QPA_PLATFORM=nosuch DISPLAY="$XDISPLAY"
+row "Wayland and X11 both missing, by list" 1 'err~Wayland: .*; X11: DISPLAY is not set' \
+    'QT_QPA_PLATFORM=wayland;xcb' WAYLAND_DISPLAY=wayland-9
+
+# Qt's own options are arguments like any other, and ignored: -platform does not choose the
+# offscreen platform here, so there is still no display.
+row "Qt's options are ignored" 1 'err~No display was found' -- -platform offscreen -reverse -qwindowtitle Foo
+
+# --help and --version need no display.
+VERSION_TEXT="NejiKikaku $VERSION"
+row "--help" 0 'out=HELP' -- --help
+row "--version" 0 'out=VERSION_TEXT' -- --version
+row "the first of --version and --help counts" 0 'out=VERSION_TEXT' -- -x --version --help
+
+# Where a display answers, the program starts: Wayland is tried first, then X11. The window
+# ends itself after its first frame (a measuring aid of the program).
+if [[ -n $XDISPLAY ]]; then
+    row "X11 after a Wayland display that does not answer" 0 'err!cannot be opened' \
+        DISPLAY="$XDISPLAY" WAYLAND_DISPLAY=wayland-9 NEJI_EXIT_AFTER_FIRST_FRAME=1
+    row "QT_QPA_PLATFORM=wayland;xcb with only X11" 0 'err!cannot be opened' \
+        DISPLAY="$XDISPLAY" 'QT_QPA_PLATFORM=wayland;xcb' NEJI_EXIT_AFTER_FIRST_FRAME=1
+else
+    FAILED=$((FAILED + 1))
+    echo "FAIL: no virtual X display could be started: $(head -c 600 "$WORK/xvfb.log")"
+fi
+
+# Without a font for Japanese the captions show as boxes: the program says so, once.
+row "fonts: DejaVu only" 0 'err1No installed font covers Japanese.*fonts-noto-cjk' \
+    FONTCONFIG_FILE="$WORK/dejavu.conf" QT_QPA_PLATFORM=offscreen NEJI_EXIT_AFTER_FIRST_FRAME=1
+row "fonts: none at all" 0 'err1No installed font covers Japanese.*fonts-noto-cjk' \
+    FONTCONFIG_FILE="$WORK/empty.conf" QT_QPA_PLATFORM=offscreen NEJI_EXIT_AFTER_FIRST_FRAME=1
+row "fonts: the system's" 0 'err!No installed font covers Japanese' \
+    QT_QPA_PLATFORM=offscreen NEJI_EXIT_AFTER_FIRST_FRAME=1
+
+echo "$PASSED passed, $FAILED failed"
+((FAILED == 0))

@@ -28,7 +28,7 @@ public:
     int Height() const override { return FHeight; }
 
     // Decodes on the first call and keeps the result. Throws Exception, on every call, when
-    // the compressed data is damaged or cut short: libjpeg's warnings count as errors here,
+    // the compressed data is damaged or cut short: the decoder's warnings count as errors here,
     // since they mean parts of the picture would be made up. An empty picture has no pixels.
     // Not safe to call from two threads at once on the same picture.
     const TPixelImage& Pixels() const override;

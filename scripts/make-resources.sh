@@ -2,6 +2,8 @@
 # Regenerates the pictures under resources/ from the SVG sources in
 # resources/drawings/:
 #   resources/bolt.jpg, resources/nut.jpg      (dimension drawings, 1:1)
+#   resources/bolt@2x.jpg, resources/nut@2x.jpg (the same at twice the size, for
+#                                              displays scaled by 1.25 and more)
 #   resources/MAINICON.ico                     (Windows icon, 24-bit + mask)
 #   resources/icons/...                        (desktop icons, PNG + SVG)
 # The generated files are committed, so a normal build needs none of the
@@ -41,22 +43,25 @@ trap 'rm -rf "$TMP"' EXIT
 # Baseline JFIF, three colour components (never grayscale, even though the
 # drawings are black and white), 120 dpi, quality 90.
 jpeg() {
-  local name=$1 size=$2
-  rsvg-convert "$SRC/$name.svg" -o "$TMP/$name.png"
-  "$CONVERT" "$TMP/$name.png" -background white -alpha remove -alpha off -strip \
+  local name=$1 size=$2 zoom=${3:-1} out=$1
+  [ "$zoom" = 1 ] || out="$name@${zoom}x"
+  rsvg-convert --zoom "$zoom" "$SRC/$name.svg" -o "$TMP/$out.png"
+  "$CONVERT" "$TMP/$out.png" -background white -alpha remove -alpha off -strip \
     -type TrueColor -interlace None -quality 90 \
-    -units PixelsPerInch -density 120 "jpg:$RES/$name.jpg"
+    -units PixelsPerInch -density $((120 * zoom)) "jpg:$RES/$out.jpg"
   # Guard against a different ImageMagick build changing any of this.
   # %[jpeg:colorspace] is what libjpeg decodes to: 2 (RGB) for a file with
   # three components, 1 for a grayscale one.
   local got
-  got="$("$IDENTIFY" -format '%wx%h %[colorspace] %[interlace] %[jpeg:colorspace] %x %y %[units] %Q' "$RES/$name.jpg")"
-  [ "$got" = "$size sRGB None 2 120 120 PixelsPerInch 90" ] \
-    || { echo "make-resources: unexpected $name.jpg: $got" >&2; exit 1; }
-  echo "resources/$name.jpg: $got"
+  got="$("$IDENTIFY" -format '%wx%h %[colorspace] %[interlace] %[jpeg:colorspace] %x %y %[units] %Q' "$RES/$out.jpg")"
+  [ "$got" = "$size sRGB None 2 $((120 * zoom)) $((120 * zoom)) PixelsPerInch 90" ] \
+    || { echo "make-resources: unexpected $out.jpg: $got" >&2; exit 1; }
+  echo "resources/$out.jpg: $got"
 }
 jpeg bolt 560x410
 jpeg nut 559x399
+jpeg bolt 1120x820 2
+jpeg nut 1118x798 2
 
 # --- Icons --------------------------------------------------------------------
 python3 "$ROOT/scripts/make_icon.py" "$SRC/icon.svg" "$RES/MAINICON.ico"

@@ -74,16 +74,25 @@ public:
     virtual const TPixelImage& Pixels() const = 0;
 };
 
-// The picture slot of an image control.
+// The picture slot of an image control. Besides the picture it may hold the same picture
+// drawn at twice its pixel size, which a backend shows on a scaled display instead of
+// enlarging the picture itself; the picture's own size is the one that counts for layout.
 class TPicture {
 public:
     const TGraphic* Graphic() const { return FGraphic.get(); }
-    // For a peer that draws straight from the graphic's pixels and must keep them alive.
+    const TGraphic* DoubleSize() const { return FDoubleSize.get(); }
+    // For a peer that draws straight from a graphic's pixels and must keep them alive.
     const std::shared_ptr<const TGraphic>& SharedGraphic() const { return FGraphic; }
-    void SetGraphic(std::shared_ptr<const TGraphic> graphic) { FGraphic = std::move(graphic); }
+    const std::shared_ptr<const TGraphic>& SharedDoubleSize() const { return FDoubleSize; }
+    void SetGraphic(std::shared_ptr<const TGraphic> graphic, std::shared_ptr<const TGraphic> doubleSize = nullptr)
+    {
+        FGraphic = std::move(graphic);
+        FDoubleSize = FGraphic ? std::move(doubleSize) : nullptr;
+    }
     int Width() const { return FGraphic ? FGraphic->Width() : 0; }
     int Height() const { return FGraphic ? FGraphic->Height() : 0; }
 
 private:
     std::shared_ptr<const TGraphic> FGraphic;
+    std::shared_ptr<const TGraphic> FDoubleSize;
 };

@@ -1,8 +1,8 @@
 #include "Image.h"
 
-void TImage::SetPicture(std::shared_ptr<const TGraphic> graphic)
+void TImage::SetPicture(std::shared_ptr<const TGraphic> graphic, std::shared_ptr<const TGraphic> doubleSize)
 {
-    FPicture.SetGraphic(std::move(graphic));
+    FPicture.SetGraphic(std::move(graphic), std::move(doubleSize));
     ApplyAutoSize();
     Changed(TChange::Picture);
 }

@@ -6,7 +6,8 @@
 class TImage : public TControl {
 public:
     const TPicture& Picture() const { return FPicture; }
-    void SetPicture(std::shared_ptr<const TGraphic> graphic);
+    // doubleSize: the same picture at twice the size, for scaled displays (see TPicture).
+    void SetPicture(std::shared_ptr<const TGraphic> graphic, std::shared_ptr<const TGraphic> doubleSize = nullptr);
     // With AutoSize the control takes the picture's size.
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool autoSize);

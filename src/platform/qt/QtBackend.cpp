@@ -212,15 +212,13 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
     // Qt would abort the process from inside QApplication's constructor when its platform
     // cannot start; the platform is chosen here instead, from what answers.
     ChooseQtPlatform();
-    // The window is laid out in pixels; scaling it would blur the drawings and misplace the
-    // labels, whose sizes are measured in unscaled pixels.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    // On a scaled desktop Qt scales the whole window by the desktop's factor, as it rounds
+    // it: the layout's pixels are logical pixels, and every control, font, gap and drawing
+    // keeps its proportions.
     auto app = StartQtApplication(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("neji-kikaku"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(FixedPalette());
+    AdoptDesktopPalette();
     // Only the main form's closing ends the program, and the form decides that.
     QApplication::setQuitOnLastWindowClosed(false);
     WarnWithoutJapaneseFont();

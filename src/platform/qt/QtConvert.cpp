@@ -1,10 +1,13 @@
 #include "platform/qt/QtConvert.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QStyle>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 QString ToQString(const UnicodeString& s)
 {
@@ -22,22 +25,70 @@ bool SameText(const QString& q, const UnicodeString& s)
     return QStringView(q) == QStringView(s.c_str(), s.Length());
 }
 
+namespace {
+
+constexpr bool IsSystemColor(TColor color) { return (color & 0xFF000000u) == 0xFF000000u; }
+
+// The classic desktop's default system colours, indexed by the low byte.
+QColor FixedColor(TColor color)
+{
+    static constexpr std::array<QRgb, 31> system = {
+        0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+        0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
+        0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+        0xFFFFE1, 0xF0F0F0, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
+    };
+    const std::uint32_t index = color & 0xFFFFFFu;
+    return QColor(index < system.size() ? system[index] : 0xF0F0F0u);
+}
+
+// The palette role that plays the part of a system colour; NColorRoles for the parts a
+// palette does not describe (captions, borders, the desktop), which keep their fixed colour.
+QPalette::ColorRole RoleOf(TColor color)
+{
+    switch (color & 0xFFFFFFu) {
+    case 4: case 15: case 30: return QPalette::Window;   // menu, button face, menu bar
+    case 5: return QPalette::Base;                        // window (the ground of edits)
+    case 7: case 8: return QPalette::WindowText;          // menu text, window text
+    case 13: case 29: return QPalette::Highlight;         // highlight, menu highlight
+    case 14: return QPalette::HighlightedText;
+    case 16: return QPalette::Dark;                       // button shadow
+    case 17: return QPalette::PlaceholderText;            // grey text
+    case 18: return QPalette::ButtonText;
+    case 20: return QPalette::Light;                      // button highlight
+    case 21: return QPalette::Shadow;                     // 3D dark shadow
+    case 22: return QPalette::Midlight;                   // 3D light
+    case 23: return QPalette::ToolTipText;
+    case 24: return QPalette::ToolTipBase;
+    case 26: return QPalette::Link;                       // hot-tracked item
+    default: return QPalette::NColorRoles;
+    }
+}
+
+std::optional<QPalette>& DesktopPalette()
+{
+    static std::optional<QPalette> palette;
+    return palette;
+}
+
+}  // namespace
+
 QColor MapColor(TColor color)
 {
-    if ((color & 0xFF000000u) == 0xFF000000u) {
-        // The classic desktop's default system colours, indexed by the low byte.
-        static constexpr std::array<QRgb, 31> system = {
-            0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-            0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
-            0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-            0xFFFFE1, 0xF0F0F0, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
-        };
-        const std::uint32_t index = color & 0xFFFFFFu;
-        return QColor(index < system.size() ? system[index] : 0xF0F0F0u);
+    if (color == clDefault) color = clBtnFace;
+    if (IsSystemColor(color)) {
+        const QPalette::ColorRole role = RoleOf(color);
+        if (DesktopPalette() && role != QPalette::NColorRoles) return DesktopPalette()->color(QPalette::Active, role);
+        return FixedColor(color);
     }
-    if (color == clDefault) return QColor(0xF0F0F0u);
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                   static_cast<int>((color >> 16) & 0xFF));
+}
+
+QColor MapTextColor(TColor color, QPalette::ColorRole role)
+{
+    if (color == clWindowText && DesktopPalette()) return DesktopPalette()->color(QPalette::Active, role);
+    return MapColor(color);
 }
 
 QFont MapFont(const TFont& font)
@@ -64,7 +115,7 @@ QFont MapFont(const TFont& font)
 QPalette FixedPalette()
 {
     QPalette p;
-    const auto set = [&](QPalette::ColorRole role, TColor c) { p.setColor(role, MapColor(c)); };
+    const auto set = [&](QPalette::ColorRole role, TColor c) { p.setColor(role, FixedColor(c)); };
     set(QPalette::Window, clBtnFace);
     set(QPalette::WindowText, clWindowText);
     set(QPalette::Base, clWindow);
@@ -84,11 +135,39 @@ QPalette FixedPalette()
     set(QPalette::ToolTipText, 0xFF000017);
     set(QPalette::PlaceholderText, 0xFF000011);
     set(QPalette::Link, 0xFF00001A);
-    const QColor gray = MapColor(0xFF000011);
+    const QColor gray = FixedColor(0xFF000011);
     p.setColor(QPalette::Disabled, QPalette::WindowText, gray);
     p.setColor(QPalette::Disabled, QPalette::Text, gray);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, gray);
     return p;
+}
+
+void SetDesktopPalette(const QPalette* desktop)
+{
+    if (desktop)
+        DesktopPalette() = *desktop;
+    else
+        DesktopPalette().reset();
+}
+
+bool IsThemePalette(const QPalette& given, const QPalette& builtIn)
+{
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            if (given.color(group, r) != builtIn.color(group, r)) return true;
+        }
+    return false;
+}
+
+QPalette SystemPalette() { return DesktopPalette() ? *DesktopPalette() : FixedPalette(); }
+
+void AdoptDesktopPalette()
+{
+    const QPalette given = QApplication::palette();
+    const bool themed = QApplication::style() && IsThemePalette(given, QApplication::style()->standardPalette());
+    SetDesktopPalette(themed ? &given : nullptr);
+    QApplication::setPalette(SystemPalette());
 }
 
 TTextSize MeasureTextWithQt(const TFont& font, const UnicodeString& text)

@@ -32,6 +32,7 @@ protected:
         if (what == TChange::Picture) {
             FCache.reset();
             FDrawn.reset();
+            FCacheRatio = 0;
             FFailed = false;
             Widget()->update();
             return;
@@ -40,12 +41,28 @@ protected:
     }
 
 private:
+    // On a scaled display the picture is drawn from its double-size version where there is
+    // one, brought to the display's own pixel size once, so that its lines stay sharp.
     void Paint(QPainter& painter)
     {
-        const std::shared_ptr<const TGraphic>& graphic = FImage.Picture().SharedGraphic();
-        if (!graphic) return;
-        if (!FCache && !FFailed) Decode(graphic);
-        if (FCache) painter.drawImage(QPoint(0, 0), *FCache);
+        const TPicture& picture = FImage.Picture();
+        if (!picture.Graphic()) return;
+        const qreal ratio = Widget()->devicePixelRatioF();
+        if (FCache && FCacheRatio != ratio) {
+            FCache.reset();
+            FDrawn.reset();
+        }
+        if (!FCache && !FFailed) {
+            const bool doubleSize = ratio > 1 && picture.DoubleSize();
+            Decode(doubleSize ? picture.SharedDoubleSize() : picture.SharedGraphic());
+            const QSize device(qRound(picture.Width() * ratio), qRound(picture.Height() * ratio));
+            if (doubleSize && FCache && !FCache->isNull() && FCache->size() != device)
+                *FCache = FCache->scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            FCacheRatio = ratio;
+        }
+        // Drawn into the picture's own size in logical pixels: a double-size image lands on
+        // the display's pixels one to one.
+        if (FCache) painter.drawImage(QRectF(0, 0, picture.Width(), picture.Height()), *FCache);
     }
 
     // Decodes on the first paint and keeps the result. A picture that cannot be decoded
@@ -68,6 +85,7 @@ private:
     TImage& FImage;
     std::optional<QImage> FCache;
     std::shared_ptr<const TGraphic> FDrawn;  // the graphic whose pixels FCache shows
+    qreal FCacheRatio = 0;  // the device pixel ratio FCache was made for
     bool FFailed = false;
 };
 

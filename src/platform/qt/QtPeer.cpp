@@ -78,10 +78,8 @@ void TQtPeer::Mirror(TChange what)
     case TChange::Font: {
         w->setFont(MapFont(FControl.Font()));
         QPalette p = w->palette();
-        const QColor text = MapColor(FControl.Font().Color);
-        p.setColor(QPalette::WindowText, text);
-        p.setColor(QPalette::ButtonText, text);
-        p.setColor(QPalette::Text, text);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            p.setColor(role, MapTextColor(FControl.Font().Color, role));
         w->setPalette(p);
         break;
     }

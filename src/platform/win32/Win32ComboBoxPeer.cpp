@@ -142,6 +142,7 @@ private:
         case WM_CHAR:
         case WM_IME_CHAR:
             if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+                FReturned = wParam == VK_RETURN && Dropped();
                 // The edit hands these to the open list, which closes with or without a
                 // choice (CBN_SELENDOK, CBN_SELENDCANCEL); on the closed box they do nothing.
                 result = Default(FEdit, WM_CHAR, wParam, lParam);
@@ -277,10 +278,12 @@ private:
     {
         FSettlePending = false;
         const bool choice = std::exchange(FChoice, false);
+        const bool returned = std::exchange(FReturned, false);
         const int index = CurrentIndex();
         if (index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]) &&
             (choice || index != FBox.ItemIndex() || !HasText(FEdit, FBox.Text()))) {
-            if (Dropped() && !choice)
+            // Keys move the highlight, and Return confirms it the same way; a click chooses.
+            if (!choice || returned)
                 Guarded([&] { FBox.UserHighlight(index); });
             else
                 Guarded([&] { FBox.UserChoose(index); });
@@ -436,6 +439,7 @@ private:
     bool FMirroring = false;
     bool FSettlePending = false;
     bool FChoice = false;
+    bool FReturned = false;  // Return closed the open list
     bool FPlacing = true;  // MirrorBounds places the box (off while the peer is made)
 };
 

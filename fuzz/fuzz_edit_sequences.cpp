@@ -6,13 +6,14 @@
 // at once), Backspace, Delete, selections with any bounds, pastes and edits with line breaks,
 // lone surrogates, emoji and long repeats, list choices with any index, Up/Down on the closed
 // box, highlights in the open list, clicks and arrow keys on the kind buttons, typing into the
-// three edits, focus changes, further activations and, last, closing the window.
+// three edits, focus changes by Tab, further activations and, last, closing the window.
 //
 // After every step: the size box's text is within its limit, the selection lies inside it,
 // the chosen entry is in range and is the text (without regard to case; no entry is the text
 // exactly when none is chosen), exactly one kind is checked and its drawing alone is shown
 // with its labels, no error box has appeared, and whenever the window writes M, D and H they
-// are the row of the text's key (or, for a text without a row, the last row found).
+// are the row of the text's key (or, for a text without a row, the last row found); Tab into
+// the size box selects its whole text.
 #include "FakeBackend.h"
 #include "data/TapSizeTable.h"
 #include "forms/Quorvel_.h"
@@ -163,7 +164,7 @@ private:
         }
         case 9: Box().UserChoose(static_cast<std::int8_t>(In.Byte())); break;
         case 10: Box().UserStep(In.Byte() & 1 ? 1 : -1); break;
-        case 11: HighlightInOpenList(static_cast<std::int8_t>(In.Byte())); break;
+        case 11: Box().UserHighlight(static_cast<std::int8_t>(In.Byte())); break;
         case 12: (In.Byte() & 1 ? form->rbtnNut : form->rbtnBolt)->UserClick(); break;
         case 13: FocusedRadio()->UserArrow(In.Byte() & 1 ? 1 : -1); break;
         case 14: {
@@ -181,7 +182,10 @@ private:
             if (In.Byte() % 4 != 0) {
                 // The focus moves by Tab or Shift+Tab.
                 const bool forward = In.Byte() & 1;
-                form->UserFocusChanged(form->FindNextControl(form->ActiveControl(), forward));
+                TWinControl* next = form->FindNextControl(form->ActiveControl(), forward);
+                form->UserFocusChanged(next, TFocusReason::Tab);
+                if (next == &Box() && (Box().SelStart() != 0 || Box().SelLength() != Box().Text().Length()))
+                    Fail("Tab into the size box did not select its whole text", Box().Text());
                 break;
             }
             form->UserClose();
@@ -191,16 +195,6 @@ private:
         }
         }
         return true;
-    }
-
-    // Moving the highlight in the open list, where the control offers it.
-    template <class TBox = TComboBox>
-    void HighlightInOpenList(int index)
-    {
-        if constexpr (requires(TBox& b) { b.UserHighlight(0); })
-            static_cast<TBox&>(Box()).UserHighlight(index);
-        else
-            Box().UserChoose(index);
     }
 
     // Every handler that writes M, D and H is checked right after it has run.

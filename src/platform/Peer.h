@@ -19,6 +19,7 @@ enum class TChange {
     TabStop,
     Focus,
     Label,  // the bound label of a labelled edit: caption or size
+    Hint,
 };
 
 class TControlPeer {

@@ -15,12 +15,23 @@ target_link_libraries(neji_platform PUBLIC windowscodecs ole32)
 
 # ---- The Win32 backend: the peers, the backend object, the message box. Add its sources here.
 set(NEJI_WIN32_BACKEND_SOURCES
+  src/platform/win32/Win32Backend.cpp
+  src/platform/win32/Win32Convert.cpp
+  src/platform/win32/Win32Peer.cpp
+  src/platform/win32/Win32FormPeer.cpp
+  src/platform/win32/Win32PanelPeer.cpp
+  src/platform/win32/Win32ImagePeer.cpp
+  src/platform/win32/Win32RadioGroupPeer.cpp
+  src/platform/win32/Win32RadioButtonPeer.cpp
+  src/platform/win32/Win32ComboBoxPeer.cpp
+  src/platform/win32/Win32LabeledEditPeer.cpp
+  src/platform/win32/Win32ContainerPeer.cpp
 )
 # ---- end of the Win32 backend's sources
 
 if(NEJI_WIN32_BACKEND_SOURCES)
   add_library(neji_win32 STATIC ${NEJI_WIN32_BACKEND_SOURCES})
-  target_link_libraries(neji_win32 PUBLIC neji_platform comctl32 gdi32 user32 ole32)
+  target_link_libraries(neji_win32 PUBLIC neji_platform comctl32 gdi32 user32 ole32 imm32)
 endif()
 
 # The icon, the manifest and the version record; the files they name are found beside app.rc.
@@ -47,3 +58,10 @@ if(NEJI_TESTS)
   # Its CMakeLists.txt defines GTest::gtest and GTest::gtest_main itself.
   add_subdirectory("${NEJI_GOOGLETEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+# The start-up baseline (bench/win32): a bare Win32 program showing the same controls and
+# drawing, to time the program's start-up against (docs/performance.md). Built on request.
+add_executable(startup_baseline_win32 WIN32 EXCLUDE_FROM_ALL bench/win32/baseline.cpp bench/win32/baseline.rc)
+target_link_options(startup_baseline_win32 PRIVATE -municode)
+target_link_libraries(startup_baseline_win32 PRIVATE comctl32 gdi32 user32 ole32 windowscodecs)
+set_property(SOURCE bench/win32/baseline.rc APPEND PROPERTY INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/resources")

@@ -49,9 +49,10 @@ private:
     size_t FPos = 0;
 };
 
-// Long repeats are the costly part of a step; all of them together stay within this many
-// code units per input, so that an input never takes long.
-constexpr size_t kRepeatBudget = 200000;
+// Every step on a long text costs time in proportion to its length, so the long repeats of
+// one input together stay within twice what the box holds (enough to run into its limit from
+// an empty box and again from a full one), and an input has at most kMaxSteps steps.
+constexpr int kMaxSteps = 200;
 
 class TSequence {
 public:
@@ -67,7 +68,7 @@ public:
     {
         app.Run();  // shows the window, which is activated
         Check();
-        for (int step = 0; step < 400 && !In.AtEnd(); ++step) {
+        for (int step = 0; step < kMaxSteps && !In.AtEnd(); ++step) {
             if (!Step()) return;
             Check();
         }
@@ -90,7 +91,8 @@ private:
             case 4: t += u"\U0001F529"; break;                                      // an emoji, two units
             case 5: {
                 const char16_t unit = static_cast<char16_t>(In.Word());
-                const size_t n = std::min<size_t>(In.Word() + 1, kRepeatBudget - std::min(FRepeated, kRepeatBudget));
+                const size_t budget = 2 * static_cast<size_t>(Box().MaxLength()) + 2;
+                const size_t n = std::min<size_t>(In.Word() + 1, budget - std::min(FRepeated, budget));
                 FRepeated += n;
                 t.append(n, unit);
                 break;

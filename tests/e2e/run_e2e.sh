@@ -6,6 +6,10 @@
 #
 #   run_e2e.sh PROGRAM
 #
+# A PROGRAM ending in .exe is the Windows program: it runs under wine64, in the wine prefix,
+# display and window manager of tests/win32/wine-env.sh (started here unless this already
+# runs inside one), with the same checks where Windows behaves alike (see WINE below).
+#
 # E2E_SHOTS names the folder for the screenshots (default: a new temporary folder).
 # Prints one PASS/FAIL line per check and then "N passed, M failed"; exits 1 on a failure.
 set -euo pipefail
@@ -17,6 +21,13 @@ if [[ ! -x $PROGRAM ]]; then
 fi
 PROGRAM=$(realpath "$PROGRAM")
 SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+WINE=0
+if [[ $PROGRAM == *.exe ]]; then
+    WINE=1
+    if [[ ${NEJI_WINE_ENV:-} != 1 ]]; then
+        exec bash "$SOURCE_DIR/tests/win32/wine-env.sh" --wm --timeout 300 --shell bash "${BASH_SOURCE[0]}" "$PROGRAM"
+    fi
+fi
 
 for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo wmctrl xclip python3 \
             /usr/bin/import /usr/bin/convert /usr/bin/compare; do
@@ -121,20 +132,32 @@ start_display() {
     return 1
 }
 
-start_display || fatal "no virtual display could be started (see Xvfb's messages)"
+if ((WINE)); then
+    # wine-env.sh's display, which the wine prefix was made on.
+    xdpyinfo >/dev/null 2>&1 || fatal "the wine environment's display $DISPLAY does not answer"
+else
+    start_display || fatal "no virtual display could be started (see Xvfb's messages)"
+fi
 unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
 export XDG_RUNTIME_DIR=$WORK/runtime XDG_CONFIG_HOME=$WORK/config HOME=$WORK/home
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
+if ! wmctrl -m >/dev/null 2>&1; then
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+fi
 wait_for 10 wmctrl -m >/dev/null 2>&1 || fatal "the window manager did not start: $(tail -c 2000 "$WORK/openbox.log")"
 
 # A fixed locale: the decimal separator of the dimensions comes from it. Qt's own options
 # are ignored by the program: were they not, the window would not show on this display
 # (-platform), or be mirrored (-reverse) and named otherwise (-qwindowtitle).
 start_program() {
+    if ((WINE)); then
+        LANG=C.UTF-8 LC_ALL=C.UTF-8 "$NEJI_WINE" "$PROGRAM" >"$WORK/program.log" 2>&1 &
+        APP_PID=$!
+        return
+    fi
     LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$PROGRAM" -platform offscreen -reverse -qwindowtitle Foo \
         >"$WORK/program.log" 2>&1 &
     APP_PID=$!
@@ -281,7 +304,11 @@ else
     fail "b. client size is ${CW}x${CH}, expected 582x633"
 fi
 
-# c. Icon: nine images of the given sizes, with transparent and opaque pixels
+# c. Icon: nine images of the given sizes, with transparent and opaque pixels. Wine hands the
+# window manager only the window class's big and small icon, at the system's square icon
+# sizes; the exe's own resources are checked with the Windows build.
+ICON_SIZES="16x15 24x23 32x31 48x47 64x63 96x95 144x143 192x191 256x255"
+((WINE)) && ICON_SIZES="16x16 32x32"
 
 # The program hands its icon over right after the first frame: wait for it, bounded.
 for _ in $(seq 50); do
@@ -289,7 +316,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 xprop -len 100000000 -id "$WIN" -notype -f _NET_WM_ICON 32c ' $0+\n' _NET_WM_ICON >"$WORK/icon.txt" 2>&1 || true
-icon_result=$(python3 - "$WORK/icon.txt" <<'EOF'
+icon_result=$(python3 - "$WORK/icon.txt" $ICON_SIZES <<'EOF'
 import re, sys
 text = open(sys.argv[1]).read()
 values = [int(v) for v in re.findall(r"\d+", text.split(" ", 1)[1] if " " in text else "")]
@@ -304,7 +331,7 @@ while i + 2 <= len(values):
     transparent += sum(1 for p in pixels if p >> 24 == 0)
     opaque += sum(1 for p in pixels if p >> 24 == 255)
     i += 2 + w * h
-want = sorted((s, s - 1) for s in (16, 24, 32, 48, 64, 96, 144, 192, 256))
+want = sorted(tuple(int(n) for n in s.split("x")) for s in sys.argv[2:])
 got = " ".join(f"{w}x{h}" for w, h in sorted(sizes))
 if sorted(sizes) != want:
     print(f"sizes {got or 'none'}")
@@ -397,7 +424,15 @@ if wait_for 5 list_open; then
     sleep 0.3  # the list may still be scrolling to the current entry
     shot "$WORK/list-screen.png"
     window_shot "$WORK/list-screen.png" "$SHOTS/list.png"
-    xdotool key --delay 80 Home Return
+    if ((WINE)); then
+        # Windows' open list starts at the chosen entry, and Home there moves the edit's
+        # caret: Up goes back to the first entry, which is then clicked.
+        xdotool key --delay 80 Up Up Up Up Up
+        sleep 0.3
+        click $COMBO_TEXT_X $((COMBO_ARROW_Y + 16 + 16))
+    else
+        xdotool key --delay 80 Home Return
+    fi
     if ! wait_for 5 list_closed; then
         fail "g. the list did not close on Return"
     else
@@ -442,8 +477,9 @@ wmctrl -i -c "$WIN" || true
 expect_end h "closing the window"
 
 # i. Its window destroyed by another client, the program ends as if the window had been
-# closed, with exit status 0.
+# closed, with exit status 0. (Under wine the X window is wine's, not the program's.)
 
+((WINE)) && { summary; exit $?; }
 start_program
 WIN=""
 if wait_for 20 find_window; then

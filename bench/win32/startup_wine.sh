@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Times exec -> first painted frame -> exit for the Windows program and the bare Win32
+# baseline under wine64, alternating the two run by run (bench/startup_alternating.sh), in
+# one wine prefix on a virtual display with a window manager (tests/win32/wine-env.sh). The
+# wine server is kept running between the runs, as it is on a desktop where wine is in use.
+# Usage: bench/win32/startup_wine.sh PROGRAM.exe BASELINE.exe [RUNS]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [[ ${NEJI_WINE_ENV:-} != 1 ]]; then
+  exec bash "$here/../../tests/win32/wine-env.sh" --wm --timeout 1200 --shell bash "$0" "$@"
+fi
+program=$(realpath "$1") baseline=$(realpath "$2") runs=${3:-15}
+work=$(mktemp -d "${TMPDIR:-/tmp}/neji-startup.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"$NEJI_WINESERVER" -p
+for name in program baseline; do
+  printf '#!/bin/sh\nexec "%s" "%s"\n' "$NEJI_WINE" "${!name}" >"$work/$name"
+  chmod +x "$work/$name"
+done
+bash "$here/../startup_alternating.sh" "$work/program" "$work/baseline" "$runs"

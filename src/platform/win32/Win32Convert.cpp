@@ -1,0 +1,87 @@
+#include "platform/win32/Win32Convert.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+UnicodeString FromWide(const wchar_t* s, int length)
+{
+    if (!s || length <= 0) return {};
+    return UnicodeString(std::u16string_view(reinterpret_cast<const char16_t*>(s), static_cast<size_t>(length)));
+}
+
+UnicodeString WindowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    const int got = GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return UnicodeString(std::move(text));
+}
+
+bool HasText(HWND window, const UnicodeString& s)
+{
+    const int length = GetWindowTextLengthW(window);
+    if (length != s.Length()) return false;
+    return WindowText(window) == s;
+}
+
+COLORREF MapColor(TColor color)
+{
+    if ((color & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(color & 0xFFu));
+    if (color == clDefault) return GetSysColor(COLOR_BTNFACE);
+    return static_cast<COLORREF>(color & 0xFFFFFFu);
+}
+
+TFontHandle::~TFontHandle()
+{
+    if (FFont) DeleteObject(FFont);
+}
+
+namespace {
+
+using TFontKey = std::tuple<std::u16string, int, std::uint8_t, TFontStyles>;
+
+std::map<TFontKey, std::weak_ptr<TFontHandle>>& FontCache()
+{
+    static std::map<TFontKey, std::weak_ptr<TFontHandle>> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<TFontHandle> MapFont(const TFont& font)
+{
+    auto& cache = FontCache();
+    const TFontKey key{font.Name.str(), font.Height, font.Charset, font.Style};
+    if (auto it = cache.find(key); it != cache.end()) {
+        if (auto shared = it->second.lock()) return shared;
+    }
+    const auto has = [&](TFontStyle s) { return (font.Style & static_cast<TFontStyles>(s)) != 0; };
+    // The layout's charset numbers are the system's own; a negative height is the character
+    // height in pixels, as CreateFontW takes it.
+    HFONT handle = CreateFontW(font.Height, 0, 0, 0, has(TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL,
+                               has(TFontStyle::fsItalic), has(TFontStyle::fsUnderline), has(TFontStyle::fsStrikeOut),
+                               font.Charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                               DEFAULT_PITCH | FF_DONTCARE, WideOf(font.Name));
+    // Should CreateFontW fail, the handle stands for the system's stock font instead.
+    auto shared = std::make_shared<TFontHandle>(handle);
+    cache[key] = shared;
+    return shared;
+}
+
+TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text)
+{
+    const auto handle = MapFont(font);
+    HDC dc = GetDC(nullptr);
+    if (!dc) return {0, 0};
+    HGDIOBJ old = SelectObject(dc, handle->Get());
+    SIZE size{0, 0};
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    if (!text.IsEmpty()) GetTextExtentPoint32W(dc, WideOf(text), text.Length(), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+}

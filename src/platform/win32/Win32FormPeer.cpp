@@ -1,0 +1,142 @@
+// The peer of a form: a top-level window of the program's own class.
+
+#include "platform/win32/Win32Peers.h"
+
+#include "platform/Form.h"
+#include "platform/win32/Win32Convert.h"
+
+namespace {
+
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW;
+
+class TFormPeer : public TWin32Peer {
+public:
+    explicit TFormPeer(TForm& form) : TWin32Peer(form), FForm(form)
+    {
+        Attach(CreateOwnWindow(*this, TWindowKind::Form, kStyle, kExStyle, nullptr));
+        MirrorAll();
+    }
+
+    bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (window != Window()) return false;
+        switch (message) {
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
+                // The focus goes back to the control that had it, as in a dialog; the
+                // system's default would give it to the frame window itself.
+                RestoreFocus();
+                Guarded([&] { FForm.UserActivated(); });
+            }
+            result = 0;
+            return true;
+        case WM_SETFOCUS:
+            RestoreFocus();
+            result = 0;
+            return true;
+        case WM_CLOSE:
+            // The form decides whether and how it closes; the window is not destroyed here.
+            Guarded([&] { FForm.UserClose(); });
+            result = 0;
+            return true;
+        case WM_ERASEBKGND: {
+            RECT rect;
+            GetClientRect(window, &rect);
+            FillRect(reinterpret_cast<HDC>(wParam), &rect, BrushOf(FForm.Color()));
+            result = 1;
+            return true;
+        }
+        default:
+            return TWin32Peer::Message(window, message, wParam, lParam, result);
+        }
+    }
+
+protected:
+    void Mirror(TChange what) override
+    {
+        HWND w = Window();
+        switch (what) {
+        case TChange::Bounds: {
+            // Width and Height of a form are its client size: the frame is added around it.
+            RECT rect{0, 0, FForm.ClientWidth(), FForm.ClientHeight()};
+            AdjustWindowRectEx(&rect, kStyle, FALSE, kExStyle);
+            UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+            if (FForm.Position() != TPosition::poDesigned || !FPlaced) flags |= SWP_NOMOVE;
+            SetWindowPos(w, nullptr, FForm.Left(), FForm.Top(), rect.right - rect.left, rect.bottom - rect.top, flags);
+            break;
+        }
+        case TChange::Caption:
+            SetWindowTextW(w, WideOf(FForm.Caption()));
+            break;
+        case TChange::Color:
+            InvalidateRect(w, nullptr, TRUE);
+            break;
+        case TChange::Visible:
+            if (!FForm.Visible()) {
+                ShowWindow(w, SW_HIDE);
+                break;
+            }
+            if (!FPlaced) {
+                Place();
+                // The first show takes the way the process was started (minimised,
+                // maximised) where the starter asked for one.
+                if (FForm.WindowState() == TWindowState::wsNormal) {
+                    ShowWindow(w, SW_SHOWDEFAULT);
+                    break;
+                }
+            }
+            switch (FForm.WindowState()) {
+            case TWindowState::wsMinimized: ShowWindow(w, SW_SHOWMINIMIZED); break;
+            case TWindowState::wsMaximized: ShowWindow(w, SW_SHOWMAXIMIZED); break;
+            case TWindowState::wsNormal: ShowWindow(w, SW_SHOWNORMAL); break;
+            }
+            break;
+        case TChange::Font:
+            TWin32Peer::Mirror(what);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void RestoreFocus()
+    {
+        TWinControl* active = FForm.ActiveControl();
+        if (!active) {
+            Guarded([&] { FForm.SelectFirst(); });
+            return;
+        }
+        if (auto* peer = dynamic_cast<TWin32Peer*>(active->Peer()); peer && peer->FocusWindow())
+            SetFocus(peer->FocusWindow());
+    }
+
+    // Before the window first appears: poDefaultPosOnly leaves the place to the system (the
+    // window was created at CW_USEDEFAULT), poScreenCenter centres it on the work area.
+    void Place()
+    {
+        FPlaced = true;
+        HWND w = Window();
+        RECT frame;
+        GetWindowRect(w, &frame);
+        if (FForm.Position() == TPosition::poDesigned) {
+            SetWindowPos(w, nullptr, FForm.Left(), FForm.Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (FForm.Position() == TPosition::poScreenCenter) {
+            RECT area;
+            if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+                const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+                SetWindowPos(w, nullptr, area.left + (area.right - area.left - width) / 2,
+                             area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+        }
+    }
+
+    TForm& FForm;
+    bool FPlaced = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TWin32Peer> MakeFormPeer(TForm& form) { return std::make_unique<TFormPeer>(form); }

@@ -1,0 +1,101 @@
+// The peer of a labelled edit: an EDIT and a STATIC label above it.
+
+#include "platform/win32/Win32Peers.h"
+
+#include "platform/LabeledEdit.h"
+#include "platform/SysUtils.h"
+#include "platform/win32/Win32Convert.h"
+
+namespace {
+
+class TLabeledEditPeer : public TWin32Peer {
+public:
+    TLabeledEditPeer(TLabeledEdit& edit, HWND parent) : TWin32Peer(edit), FEdit(edit)
+    {
+        FLabel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, parent, nullptr,
+                                 ProgramInstance(), nullptr);
+        HWND line = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL | ES_LEFT, 0, 0, 0, 0,
+                                    parent, nullptr, ProgramInstance(), nullptr);
+        if (!FLabel || !line) {
+            if (FLabel) DestroyWindow(FLabel);
+            if (line) DestroyWindow(line);
+            throw Exception(u"A labelled edit could not be created.");
+        }
+        Hook(FLabel);
+        Attach(line);
+        SendMessageW(line, EM_SETLIMITTEXT, 32767, 0);
+        MirrorAll();
+    }
+
+    ~TLabeledEditPeer() override
+    {
+        if (FLabel) DestroyWindow(FLabel);
+    }
+
+    HWND Label() const { return FLabel; }
+
+    void Command(WORD code) override
+    {
+        // Every change of the edit's text that the program did not make itself.
+        if (code != EN_CHANGE || FMirroring) return;
+        const UnicodeString text = WindowText(Window());
+        Guarded([&] { FEdit.UserEditText(text); });
+        MirrorText();
+    }
+
+protected:
+    bool Focusable() const override { return true; }
+
+    void Mirror(TChange what) override
+    {
+        switch (what) {
+        case TChange::Text:
+            MirrorText();
+            break;
+        case TChange::Label: {
+            const TBoundLabel& label = FEdit.EditLabel();
+            if (!HasText(FLabel, label.Caption)) SetWindowTextW(FLabel, WideOf(label.Caption));
+            SetWindowPos(FLabel, nullptr, label.Left, label.Top, label.Width, label.Height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        }
+        case TChange::Visible:
+            TWin32Peer::Mirror(what);
+            ShowWindow(FLabel, FEdit.Visible() ? SW_SHOWNA : SW_HIDE);
+            break;
+        case TChange::Font:
+            TWin32Peer::Mirror(what);
+            SendMessageW(FLabel, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+            break;
+        default:
+            TWin32Peer::Mirror(what);
+            break;
+        }
+    }
+
+private:
+    void MirrorText()
+    {
+        if (HasText(Window(), FEdit.Text())) return;
+        FMirroring = true;
+        SetWindowTextW(Window(), WideOf(FEdit.Text()));
+        FMirroring = false;
+    }
+
+    TLabeledEdit& FEdit;
+    HWND FLabel = nullptr;
+    bool FMirroring = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TWin32Peer> MakeLabeledEditPeer(TLabeledEdit& edit, HWND parent)
+{
+    return std::make_unique<TLabeledEditPeer>(edit, parent);
+}
+
+HWND PeerLabel(const TLabeledEdit& edit)
+{
+    const auto* peer = dynamic_cast<const TLabeledEditPeer*>(edit.Peer());
+    return peer ? peer->Label() : nullptr;
+}

@@ -1,0 +1,345 @@
+// The common part of the Win32 peers, the program's own window class, and the factory that
+// gives each control its peer.
+
+#include "platform/win32/Win32Peers.h"
+
+#include "platform/Application.h"
+#include "platform/ComboBox.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/LabeledEdit.h"
+#include "platform/Panel.h"
+#include "platform/RadioButton.h"
+#include "platform/RadioGroup.h"
+#include "platform/SysUtils.h"
+#include "platform/win32/Win32Convert.h"
+
+#include <commctrl.h>
+
+#include <exception>
+#include <unordered_map>
+
+void Guarded(const std::function<void()>& call) noexcept
+{
+    try {
+        DispatchEvent(call);
+    } catch (const std::exception& e) {
+        OutputDebugStringA("Unhandled error in an event handler: ");
+        OutputDebugStringA(e.what());
+        OutputDebugStringA("\n");
+    } catch (...) {
+        OutputDebugStringA("Unhandled error of an unknown kind in an event handler\n");
+    }
+}
+
+HINSTANCE ProgramInstance() { return GetModuleHandleW(nullptr); }
+
+namespace {
+
+struct TWindowEntry {
+    TWin32Peer* Peer;
+    bool Subclassed;
+};
+
+std::unordered_map<HWND, TWindowEntry>& Windows()
+{
+    static std::unordered_map<HWND, TWindowEntry> windows;
+    return windows;
+}
+
+constexpr UINT_PTR kSubclassId = 1;
+
+LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    try {
+        LRESULT result = 0;
+        if (auto* peer = reinterpret_cast<TWin32Peer*>(data); peer && peer->Message(window, message, wParam, lParam, result))
+            return result;
+    } catch (...) {
+        // A peer's own failure: the system's procedure handles the message as if unhooked.
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, &SubclassProc, kSubclassId);
+        Windows().erase(window);
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// Routes a child control's notification or colour request to the child's peer.
+bool RouteToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    HWND child = reinterpret_cast<HWND>(lParam);
+    if (!child) return false;
+    TWin32Peer* peer = PeerOfWindow(child);
+    if (!peer) return false;
+    switch (message) {
+    case WM_COMMAND:
+        peer->Command(HIWORD(wParam));
+        result = 0;
+        return true;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        if (HBRUSH brush = peer->ControlColors(message, reinterpret_cast<HDC>(wParam), child)) {
+            result = reinterpret_cast<LRESULT>(brush);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK OwnWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            if (auto* peer = static_cast<TWin32Peer*>(create->lpCreateParams)) Windows()[window] = {peer, false};
+        }
+        LRESULT result = 0;
+        switch (message) {
+        case WM_COMMAND:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+            if (RouteToChild(message, wParam, lParam, result)) return result;
+            break;
+        default:
+            break;
+        }
+        if (TWin32Peer* peer = PeerOfWindow(window); peer && peer->Message(window, message, wParam, lParam, result))
+            return result;
+    } catch (...) {
+        // As in SubclassProc: the message goes on to the system's default handling.
+    }
+    if (message == WM_NCDESTROY) Windows().erase(window);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+const wchar_t* RegisterWindowClass(TWindowKind kind)
+{
+    static const wchar_t* const names[] = {L"NejiKikakuForm", L"NejiKikakuChild"};
+    static bool registered[] = {false, false};
+    const int i = kind == TWindowKind::Form ? 0 : 1;
+    if (!registered[i]) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = kind == TWindowKind::Form ? CS_HREDRAW | CS_VREDRAW : 0;
+        wc.lpfnWndProc = &OwnWindowProc;
+        wc.hInstance = ProgramInstance();
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.hbrBackground = nullptr;  // each peer paints its own colour
+        wc.lpszClassName = names[i];
+        if (kind == TWindowKind::Form) {
+            // The big and the small icon, each picked from MAINICON's images at the size the
+            // system asks for.
+            wc.hIcon = static_cast<HICON>(LoadImageW(ProgramInstance(), L"MAINICON", IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+            wc.hIconSm = static_cast<HICON>(LoadImageW(ProgramInstance(), L"MAINICON", IMAGE_ICON,
+                                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+        }
+        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+        registered[i] = true;
+    }
+    return names[i];
+}
+
+HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exStyle, HWND parent)
+{
+    const wchar_t* name = RegisterWindowClass(kind);
+    if (!name) throw Exception(u"The program's window class could not be registered.");
+    const bool child = (style & WS_CHILD) != 0;
+    HWND window = CreateWindowExW(exStyle, name, L"", style, child ? 0 : CW_USEDEFAULT, child ? 0 : CW_USEDEFAULT,
+                                  child ? 0 : CW_USEDEFAULT, child ? 0 : CW_USEDEFAULT, parent, nullptr,
+                                  ProgramInstance(), &peer);
+    if (!window) throw Exception(u"A window of the program could not be created.");
+    return window;
+}
+
+TWin32Peer::TWin32Peer(TControl& control) : FControl(control) {}
+
+TWin32Peer::~TWin32Peer()
+{
+    auto& windows = Windows();
+    for (auto it = windows.begin(); it != windows.end();) {
+        if (it->second.Peer != this) {
+            ++it;
+            continue;
+        }
+        if (it->second.Subclassed) RemoveWindowSubclass(it->first, &SubclassProc, kSubclassId);
+        it = windows.erase(it);
+    }
+    if (FWindow) DestroyWindow(FWindow);
+    if (FBrush) DeleteObject(FBrush);
+}
+
+void TWin32Peer::Attach(HWND window)
+{
+    FWindow = window;
+    auto& windows = Windows();
+    const auto it = windows.find(window);
+    if (it == windows.end() || it->second.Peer != this) Hook(window);
+}
+
+void TWin32Peer::Hook(HWND window)
+{
+    if (!window) return;
+    if (SetWindowSubclass(window, &SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
+        Windows()[window] = {this, true};
+}
+
+LRESULT TWin32Peer::Default(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto& windows = Windows();
+    const auto it = windows.find(window);
+    if (it != windows.end() && it->second.Subclassed) return DefSubclassProc(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TWin32Peer* PeerOfWindow(HWND window)
+{
+    const auto& windows = Windows();
+    const auto it = windows.find(window);
+    return it == windows.end() ? nullptr : it->second.Peer;
+}
+
+void TWin32Peer::Changed(TChange what)
+{
+    if (FWindow) Mirror(what);
+}
+
+void TWin32Peer::MirrorAll()
+{
+    for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
+                         TChange::ItemIndex, TChange::Selection, TChange::Checked, TChange::Picture,
+                         TChange::TabStop, TChange::Label, TChange::Bounds, TChange::Visible})
+        Changed(what);
+}
+
+HFONT TWin32Peer::FontHandle() const
+{
+    return FFont ? FFont->Get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void TWin32Peer::Mirror(TChange what)
+{
+    switch (what) {
+    case TChange::Bounds:
+        SetWindowPos(FWindow, nullptr, FControl.Left(), FControl.Top(), FControl.Width(), FControl.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    case TChange::Visible:
+        ShowWindow(FWindow, FControl.Visible() ? SW_SHOWNA : SW_HIDE);
+        break;
+    case TChange::Font:
+        FFont = MapFont(FControl.Font());
+        SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FFont->Get()), TRUE);
+        break;
+    case TChange::Color:
+        InvalidateRect(FWindow, nullptr, TRUE);
+        break;
+    case TChange::TabStop:
+        if (const auto* win = dynamic_cast<const TWinControl*>(&FControl); win && Focusable()) {
+            const LONG_PTR style = GetWindowLongPtrW(FWindow, GWL_STYLE);
+            const LONG_PTR want = win->TabStop() ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+            if (want != style) SetWindowLongPtrW(FWindow, GWL_STYLE, want);
+        }
+        break;
+    case TChange::Focus:
+        // Into a shown window only: the focus would activate a hidden one. Showing the
+        // window gives the focus to the form's active control.
+        if (Focusable() && GetFocus() != FocusWindow() && IsWindowVisible(GetAncestor(FWindow, GA_ROOT)))
+            SetFocus(FocusWindow());
+        break;
+    default:
+        break;
+    }
+}
+
+bool TWin32Peer::Message(HWND window, UINT message, WPARAM, LPARAM, LRESULT&)
+{
+    if (message == WM_SETFOCUS && Focusable() && window == FocusWindow()) FocusEntered();
+    return false;
+}
+
+void TWin32Peer::FocusEntered()
+{
+    if (auto* win = dynamic_cast<TWinControl*>(&FControl)) {
+        if (TForm* form = win->ParentForm()) Guarded([&] { form->UserFocusChanged(win); });
+    }
+}
+
+HBRUSH TWin32Peer::BrushOf(TColor color)
+{
+    if ((color & 0xFF000000u) == 0xFF000000u) return GetSysColorBrush(static_cast<int>(color & 0xFFu));
+    if (!FBrush || FBrushColor != color) {
+        if (FBrush) DeleteObject(FBrush);
+        FBrush = CreateSolidBrush(MapColor(color));
+        FBrushColor = color;
+    }
+    return FBrush;
+}
+
+HBRUSH TWin32Peer::ControlColors(UINT message, HDC dc, HWND)
+{
+    // Edits and lists keep the system's window colours; everything else stands on its
+    // parent's background in the control's text colour.
+    if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX) return nullptr;
+    const TColor back = FControl.Parent() ? FControl.Parent()->Color() : FControl.Color();
+    SetTextColor(dc, MapColor(FControl.Font().Color));
+    SetBkColor(dc, MapColor(back));
+    return BrushOf(back);
+}
+
+HWND PeerWindow(const TControl& control)
+{
+    const auto* peer = dynamic_cast<const TWin32Peer*>(control.Peer());
+    return peer ? peer->Window() : nullptr;
+}
+
+namespace {
+
+HWND ContainerOf(const TControl* control)
+{
+    const auto* peer = control ? dynamic_cast<const TWin32Peer*>(control->Peer()) : nullptr;
+    return peer ? peer->Container() : nullptr;
+}
+
+std::unique_ptr<TWin32Peer> MakePeer(TControl& control)
+{
+    if (auto* form = dynamic_cast<TForm*>(&control)) return MakeFormPeer(*form);
+    HWND parent = ContainerOf(control.Parent());
+    if (!parent) return nullptr;  // a control on no shown form
+    if (auto* c = dynamic_cast<TPanel*>(&control)) return MakePanelPeer(*c, parent);
+    if (auto* c = dynamic_cast<TImage*>(&control)) return MakeImagePeer(*c, parent);
+    if (auto* c = dynamic_cast<TRadioGroup*>(&control)) return MakeRadioGroupPeer(*c, parent);
+    if (auto* c = dynamic_cast<TRadioButton*>(&control)) return MakeRadioButtonPeer(*c, parent);
+    if (auto* c = dynamic_cast<TComboBox*>(&control)) return MakeComboBoxPeer(*c, parent);
+    if (auto* c = dynamic_cast<TLabeledEdit*>(&control)) return MakeLabeledEditPeer(*c, parent);
+    if (auto* c = dynamic_cast<TWinControl*>(&control)) return MakeContainerPeer(*c, parent);
+    return nullptr;
+}
+
+void CreatePeersOf(TControl& control)
+{
+    if (!control.Peer()) {
+        if (auto peer = MakePeer(control)) {
+            // Later siblings lie above earlier ones, so that the controls over the group
+            // box's rectangle are drawn over its frame.
+            if (HWND window = peer->Window(); window && control.Parent())
+                SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            control.SetPeer(std::move(peer));
+        }
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(&control))
+        for (TControl* child : win->Controls()) CreatePeersOf(*child);
+}
+
+}  // namespace
+
+void CreatePeers(TForm& form) { CreatePeersOf(form); }

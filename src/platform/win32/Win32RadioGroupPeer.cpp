@@ -1,0 +1,53 @@
+// The peer of a radio group: the captioned frame, a BS_GROUPBOX button.
+
+#include "platform/win32/Win32Peers.h"
+
+#include "platform/RadioGroup.h"
+#include "platform/SysUtils.h"
+#include "platform/win32/Win32Convert.h"
+
+namespace {
+
+class TRadioGroupPeer : public TWin32Peer {
+public:
+    TRadioGroupPeer(TRadioGroup& group, HWND parent) : TWin32Peer(group)
+    {
+        HWND box = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, 0, 0, 0, 0, parent, nullptr,
+                                   ProgramInstance(), nullptr);
+        if (!box) throw Exception(u"The frame of a radio group could not be created.");
+        Attach(box);
+        MirrorAll();
+    }
+
+    bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        // The frame leaves its inside to whatever lies below it, and the panel leaves out
+        // its children: the frame fills it with the panel's colour. It lies below the
+        // controls over its rectangle and, clipped by them, does not paint over them.
+        if (window == Window() && message == WM_ERASEBKGND) {
+            RECT rect;
+            GetClientRect(window, &rect);
+            const TColor back = Control().Parent() ? Control().Parent()->Color() : Control().Color();
+            FillRect(reinterpret_cast<HDC>(wParam), &rect, BrushOf(back));
+            result = 1;
+            return true;
+        }
+        return TWin32Peer::Message(window, message, wParam, lParam, result);
+    }
+
+protected:
+    void Mirror(TChange what) override
+    {
+        if (what == TChange::Caption)
+            SetWindowTextW(Window(), WideOf(Control().Caption()));
+        else
+            TWin32Peer::Mirror(what);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<TWin32Peer> MakeRadioGroupPeer(TRadioGroup& group, HWND parent)
+{
+    return std::make_unique<TRadioGroupPeer>(group, parent);
+}

@@ -47,6 +47,12 @@ if(TARGET neji_win32)
   target_link_libraries(NejiKikaku PRIVATE neji_win32)
 endif()
 
+# The files that the program must hold as RCDATA resources, for the read-back check
+# (tests/win32/check_exe.py --rcdata-list).
+list(TRANSFORM NEJI_PRESENT_RESOURCES PREPEND "${PROJECT_SOURCE_DIR}/" OUTPUT_VARIABLE neji_rcdata_paths)
+list(JOIN neji_rcdata_paths "\n" neji_rcdata_paths)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/rcdata-files.txt" CONTENT "${neji_rcdata_paths}\n")
+
 # GoogleTest from Debian's sources (package googletest), built with this toolchain.
 if(NEJI_TESTS)
   set(NEJI_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")

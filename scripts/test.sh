@@ -4,7 +4,10 @@
 #   2. the unit and backend tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 #      (LeakSanitizer included);
 #   3. the two fuzz targets (the size-name reader, edit sequences through the main window),
-#      each for a bounded number of inputs.
+#      each for a bounded number of inputs;
+#   4. the Windows program: both exes cross-built (scripts/build-windows.sh), their files read
+#      back (format, imports, icon, manifest, version record, resources), and the 64-bit
+#      tests run under wine64 on a virtual display (this machine cannot run the 32-bit exe).
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,4 +47,15 @@ fuzz() {
 }
 fuzz fuzz_number_after "$FUZZ_RUNS" 512 fuzz/corpus
 fuzz fuzz_edit_sequences "$FUZZ_EDIT_RUNS" 2048
+
+echo "== Windows program: cross-built, read back, tested under wine64"
+windows_start=$SECONDS
+JOBS=$JOBS bash scripts/build-windows.sh --tests
+for arch in i686 x86_64; do
+  python3 tests/win32/check_exe.py --arch "$arch" --rcdata-list "build-windows-$arch/rcdata-files.txt" \
+    "out/windows/$arch/NejiKikaku.exe"
+  python3 tests/win32/test_check_exe.py --arch "$arch" "out/windows/$arch/NejiKikaku.exe"
+done
+bash tests/win32/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir build-windows-x86_64 --output-on-failure
+echo "Windows stage: $((SECONDS - windows_start)) s"
 echo "all test layers passed"

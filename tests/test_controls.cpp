@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace {
 
 // A form with a panel holding three radio buttons and a combo box.
@@ -248,6 +253,190 @@ TEST(ComboBox, LimitAndLineBreaksNeverSplitOrLeakIn)
     EXPECT_EQ(f.changes, 1);
     c.UserEditText(u"M12\r\n", 5);  // the same text once cut: no change to report
     EXPECT_EQ(f.changes, 1);
+}
+
+// Text dropped, or pasted by the edit widget's own menu or middle button, arrives as the
+// widget's whole new text: only what it inserted is cut at its first line break.
+TEST(ComboBox, EditsByTheWidgetCutOnlyTheInsertedTextAtItsLineBreak)
+{
+    struct Case {
+        const char* name;
+        const char16_t* before;
+        int selStart, selLength;  // where the widget inserted
+        const char16_t* after;    // the widget's text
+        int caret;                // the widget's caret
+        const char16_t* text;     // what the box then holds
+        int selStartAfter;
+    };
+    const Case cases[] = {
+        {"two lines after the M", u"M10×1.5", 1, 0, u"Mabc\ndef10×1.5", 8, u"Mabc10×1.5", 4},
+        {"the caret reported after the first line", u"M10×1.5", 1, 0, u"Mabc\ndef10×1.5", 4, u"Mabc10×1.5", 4},
+        {"CR LF in place of a selection", u"M10×1.5", 1, 2, u"M1\r\n2×1.5", 4, u"M1×1.5", 2},
+        {"a break first: nothing inserted", u"M10", 3, 0, u"M10\nx", 5, u"M10", 3},
+        {"inserted where the text repeats", u"aaaa", 2, 0, u"aaX\nYaa", 5, u"aaXaa", 3},
+        {"one line: the widget's caret stays", u"M10", 1, 0, u"M610", 1, u"M610", 1},
+        {"at the start, into an empty box", u"", 0, 0, u"M8\n9", 4, u"M8", 2},
+    };
+    for (const Case& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.SetText(c.before);
+        box.UserSelect(c.selStart, c.selLength);
+        box.UserEditText(c.after, c.caret);
+        EXPECT_EQ(box.Text(), UnicodeString(c.text)) << c.name;
+        EXPECT_EQ(box.SelStart(), c.selStartAfter) << c.name;
+        EXPECT_EQ(box.SelLength(), 0) << c.name;
+        EXPECT_EQ(f.changes, box.Text() == UnicodeString(c.before) ? 0 : 1) << c.name;
+    }
+
+    // The inserted text is cut to the room the rest leaves, and the rest stays whole.
+    TTestForm f;
+    TComboBox& box = *f.combo;
+    const std::u16string rest(static_cast<size_t>(box.MaxLength()) - 4, u'x');
+    box.SetText(UnicodeString(u"M1" + rest));
+    box.UserEditText(UnicodeString(u"M" + std::u16string(10, u'7') + u"1" + rest), 11);
+    EXPECT_EQ(box.Text(), UnicodeString(u"M77" + std::u16string(u"1") + rest));
+    EXPECT_EQ(box.SelStart(), 3);
+}
+
+// A peer that records what it is told, and what the box holds at that moment.
+struct TRecordingPeer : TControlPeer {
+    explicit TRecordingPeer(const TComboBox& box) : Box(box) {}
+    struct TSeen {
+        TChange What;
+        UnicodeString Text;
+        int ItemIndex, SelStart, SelLength;
+    };
+    void Changed(TChange what) override
+    {
+        Seen.push_back({what, Box.Text(), Box.ItemIndex(), Box.SelStart(), Box.SelLength()});
+    }
+    const TComboBox& Box;
+    std::vector<TSeen> Seen;
+};
+
+// Every change of the box reaches its peer as one notification, once the text, the chosen
+// entry and the selection all hold their new values.
+TEST(ComboBox, ThePeerHearsOfEachEditOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TComboBox&)> act;
+        int notifications;
+    };
+    const Case cases[] = {
+        {"typing that completes", [](TComboBox& c) { c.UserType(u"M"); }, 1},
+        {"typing that completes nothing", [](TComboBox& c) { c.UserType(u"7"); }, 1},
+        {"Backspace", [](TComboBox& c) { c.UserBackspace(); }, 1},
+        {"Delete", [](TComboBox& c) { c.UserDelete(); }, 1},
+        {"paste", [](TComboBox& c) { c.UserPaste(u"M12"); }, 1},
+        {"an edit by the widget", [](TComboBox& c) { c.UserEditText(u"M4×0.7", 2); }, 1},
+        {"a choice", [](TComboBox& c) { c.UserChoose(3); }, 1},
+        {"a highlight", [](TComboBox& c) { c.UserHighlight(3); }, 1},
+        {"a step", [](TComboBox& c) { c.UserStep(+1); }, 1},
+        {"a selection", [](TComboBox& c) { c.UserSelect(0, 2); }, 1},
+        {"the same selection", [](TComboBox& c) { c.UserSelect(1, 0); }, 0},
+        {"setting the text", [](TComboBox& c) { c.SetText(u"M3×0.5"); }, 1},
+        {"setting the chosen entry", [](TComboBox& c) { c.SetItemIndex(2); }, 1},
+    };
+    for (const Case& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.SetText(u"M1");
+        box.UserSelect(1, 0);
+        auto peer = std::make_unique<TRecordingPeer>(box);
+        TRecordingPeer& seen = *peer;
+        box.SetPeer(std::move(peer));
+        c.act(box);
+        ASSERT_EQ(static_cast<int>(seen.Seen.size()), c.notifications) << c.name;
+        if (c.notifications == 0) continue;
+        const TRecordingPeer::TSeen& s = seen.Seen[0];
+        EXPECT_EQ(s.What, TChange::EditState) << c.name;
+        EXPECT_EQ(s.Text, box.Text()) << c.name;
+        EXPECT_EQ(s.ItemIndex, box.ItemIndex()) << c.name;
+        EXPECT_EQ(s.SelStart, box.SelStart()) << c.name;
+        EXPECT_EQ(s.SelLength, box.SelLength()) << c.name;
+    }
+
+    // New entries: the list, then the edit state it gives.
+    TTestForm f;
+    TComboBox& box = *f.combo;
+    box.SetText(u"X");
+    auto peer = std::make_unique<TRecordingPeer>(box);
+    TRecordingPeer& seen = *peer;
+    box.SetPeer(std::move(peer));
+    TStrings items;
+    items.Add(u"X");
+    box.SetItems(items);
+    ASSERT_EQ(seen.Seen.size(), 2u);
+    EXPECT_EQ(seen.Seen[0].What, TChange::Items);
+    EXPECT_EQ(seen.Seen[1].What, TChange::EditState);
+    EXPECT_EQ(seen.Seen[1].ItemIndex, 0);
+}
+
+// The keys in the open list put each highlighted entry into the box.
+TEST(ComboBox, HighlightPutsTheEntryInAndReportsOnlyAChange)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.SetText(u"M1");
+    struct Step {
+        int index;
+        const char16_t* text;
+        int itemIndex;
+        int changes;
+    };
+    const Step steps[] = {
+        {2, u"M10×1.5", 2, 1},
+        {3, u"M12×1.75", 3, 2},
+        {3, u"M12×1.75", 3, 2},  // the entry the box already holds: Enter on it reports nothing
+        {2, u"M10×1.5", 2, 3},
+        {-1, u"M10×1.5", 2, 3},  // outside the list: nothing
+        {6, u"M10×1.5", 2, 3},
+    };
+    for (const Step& s : steps) {
+        c.UserSelect(1, 0);
+        c.UserHighlight(s.index);
+        EXPECT_EQ(c.Text(), UnicodeString(s.text)) << s.index;
+        EXPECT_EQ(c.ItemIndex(), s.itemIndex) << s.index;
+        EXPECT_EQ(f.changes, s.changes) << s.index;
+        if (s.index >= 0 && s.index < 6) {
+            EXPECT_EQ(c.SelStart(), 0) << s.index;
+            EXPECT_EQ(c.SelLength(), c.Text().Length()) << s.index;
+        }
+    }
+    // The text typed after the highlight is no longer the entry: highlighting it again puts it back.
+    c.UserType(u"7");
+    const int before = f.changes;
+    c.UserHighlight(2);
+    EXPECT_EQ(c.Text(), UnicodeString(u"M10×1.5"));
+    EXPECT_EQ(f.changes, before + 1);
+}
+
+// Coming into the box by Tab selects its whole text; a click or the program keep the selection.
+TEST(ComboBox, TabIntoTheBoxSelectsItsText)
+{
+    struct Case {
+        const char* name;
+        TFocusReason reason;
+        int selStart, selLength;
+    };
+    const Case cases[] = {{"Tab", TFocusReason::Tab, 0, 7}, {"a click", TFocusReason::Other, 3, 1}};
+    for (const Case& c : cases) {
+        TTestForm f;
+        f.combo->SetText(u"M10×1.5");
+        f.combo->UserSelect(3, 1);
+        f.UserFocusChanged(f.combo, c.reason);
+        EXPECT_EQ(f.ActiveControl(), f.combo) << c.name;
+        EXPECT_EQ(f.combo->SelStart(), c.selStart) << c.name;
+        EXPECT_EQ(f.combo->SelLength(), c.selLength) << c.name;
+        EXPECT_EQ(f.changes, 0) << c.name;
+    }
+    // Other controls take the news without a change.
+    TTestForm f;
+    f.UserFocusChanged(f.radios[1], TFocusReason::Tab);
+    EXPECT_EQ(f.ActiveControl(), f.radios[1]);
+    EXPECT_TRUE(f.clicks.empty());
 }
 
 TEST(ComboBox, NewItemsChooseByTheText)

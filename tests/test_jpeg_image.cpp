@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -13,14 +14,32 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#ifndef _WIN32
 #include <jpeglib.h>
+#endif
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using PixelFn = std::function<void(int x, int y, std::uint8_t* rgb)>;
+
+void Gradient(int x, int y, std::uint8_t* rgb)
+{
+    rgb[0] = static_cast<std::uint8_t>(x * 255 / 36);
+    rgb[1] = static_cast<std::uint8_t>(y * 255 / 22);
+    rgb[2] = 128;
+}
+
+// The pictures the tests decode, by name. On Linux they are encoded here with libjpeg; the
+// Windows build has no JPEG encoder and takes the files in tests/data/jpeg, which the Linux
+// tests check against what the encoder makes (CommittedPicturesMatchTheEncoder).
+const char* const PictureNames[] = {"flat", "gradient", "grey", "bgr", "progressive", "noisy", "cmyk", "many-scans"};
+Bytes Picture(std::string_view name);
+
+#ifndef _WIN32
 
 struct TEncodeOptions {
     int Components = 3;  // 1 grey, 3 RGB, 4 CMYK
@@ -66,21 +85,56 @@ Bytes Encode(int width, int height, const PixelFn& pixel, const TEncodeOptions& 
     return Bytes(buffer, buffer + size);
 }
 
-void Gradient(int x, int y, std::uint8_t* rgb)
+Bytes Picture(std::string_view name)
 {
-    rgb[0] = static_cast<std::uint8_t>(x * 255 / 36);
-    rgb[1] = static_cast<std::uint8_t>(y * 255 / 22);
-    rgb[2] = 128;
+    if (name == "flat") return Encode(37, 23, [](int, int, std::uint8_t* rgb) { rgb[0] = 200; rgb[1] = 80; rgb[2] = 30; });
+    if (name == "gradient") return Encode(37, 23, Gradient);
+    if (name == "grey") return Encode(37, 23, [](int, int, std::uint8_t* v) { v[0] = 120; }, {.Components = 1});
+    if (name == "bgr")
+        return Encode(9, 4, [](int x, int, std::uint8_t* rgb) {
+            rgb[0] = 240;
+            rgb[1] = x < 5 ? 20 : 130;
+            rgb[2] = 60;
+        });
+    if (name == "progressive") return Encode(37, 23, Gradient, {.Progressive = true});
+    if (name == "noisy") {
+        // Detail everywhere, so that the scan data is long and every part of it matters.
+        std::mt19937 random(7);
+        return Encode(96, 64, [&](int, int, std::uint8_t* rgb) {
+            for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(random());
+        });
+    }
+    if (name == "cmyk")
+        return Encode(8, 8, [](int, int, std::uint8_t* v) { v[0] = 10; v[1] = 20; v[2] = 30; v[3] = 40; }, {.Components = 4});
+    if (name == "many-scans") {
+        // A progressive picture with far more scans than any encoder writes, refining one
+        // coefficient at a time.
+        std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 0}};
+        for (int k = 1; k <= 63; ++k) {
+            scans.push_back({1, {0}, k, k, 0, 10});
+            for (int al = 9; al >= 0; --al) scans.push_back({1, {0}, k, k, al + 1, al});
+        }
+        return Encode(16, 16, [](int x, int y, std::uint8_t* v) { *v = static_cast<std::uint8_t>(x * y); },
+                      {.Components = 1, .Scans = scans});
+    }
+    ADD_FAILURE() << "no picture called " << name;
+    return {};
 }
 
-// Detail everywhere, so that the scan data is long and every part of it matters.
-Bytes NoisyJpeg()
+#endif  // !_WIN32
+
+// The committed file of a picture (tests/data/jpeg), embedded into the tests.
+Bytes CommittedPicture(std::string_view name)
 {
-    std::mt19937 random(7);
-    return Encode(96, 64, [&](int, int, std::uint8_t* rgb) {
-        for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(random());
-    });
+    const auto bytes = LookupResource("test/" + std::string(name) + ".jpg");
+    return Bytes(bytes.begin(), bytes.end());
 }
+
+#ifdef _WIN32
+Bytes Picture(std::string_view name) { return CommittedPicture(name); }
+#endif
+
+Bytes NoisyJpeg() { return Picture("noisy"); }
 
 // Offset of the first segment with one of the given markers (the 0xFF byte), walking the
 // segments from the start of the file.
@@ -142,23 +196,20 @@ std::string LoadError(const Bytes& data)
 TEST(JpegImageTest, DecodesToRgbRowsTopToBottom)
 {
     struct Case {
-        const char* Name;
-        int Components;
-        PixelFn Pixel;
+        const char* Picture;
         std::function<void(int x, int y, std::uint8_t* rgb)> Expected;
     };
     const auto flat = [](int, int, std::uint8_t* rgb) { rgb[0] = 200; rgb[1] = 80; rgb[2] = 30; };
-    const auto grey = [](int, int, std::uint8_t* v) { v[0] = 120; };
     const auto greyRgb = [](int, int, std::uint8_t* rgb) { rgb[0] = rgb[1] = rgb[2] = 120; };
     const Case cases[] = {
-        {"flat colour", 3, flat, flat},
-        {"gradient", 3, Gradient, Gradient},
-        {"grey", 1, grey, greyRgb},
+        {"flat", flat},
+        {"gradient", Gradient},
+        {"grey", greyRgb},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.Picture);
         TJPEGImage image;
-        image.LoadFromBytes(Encode(37, 23, c.Pixel, {.Components = c.Components}));
+        image.LoadFromBytes(Picture(c.Picture));
         EXPECT_EQ(image.Width(), 37);
         EXPECT_EQ(image.Height(), 23);
 
@@ -189,11 +240,7 @@ TEST(JpegImageTest, PixelBytesAreBlueGreenRedOpaque)
 {
     if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "big-endian byte order";
     TJPEGImage image;
-    image.LoadFromBytes(Encode(9, 4, [](int x, int, std::uint8_t* rgb) {
-        rgb[0] = 240;
-        rgb[1] = x < 5 ? 20 : 130;
-        rgb[2] = 60;
-    }));
+    image.LoadFromBytes(Picture("bgr"));  // red 240, green 20 (130 from column 5), blue 60
     const TPixelImage& pixels = image.Pixels();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.Pixels.data());
     const std::size_t lastRow = 3u * static_cast<std::size_t>(pixels.Stride());
@@ -210,7 +257,7 @@ TEST(JpegImageTest, PixelBytesAreBlueGreenRedOpaque)
 TEST(JpegImageTest, ProgressivePictureDecodes)
 {
     TJPEGImage image;
-    image.LoadFromBytes(Encode(37, 23, Gradient, {.Progressive = true}));
+    image.LoadFromBytes(Picture("progressive"));
     const TPixelImage& pixels = image.Pixels();
     ASSERT_EQ(pixels.Pixels.size(), 37u * 23u);
     EXPECT_NEAR(RedOf(pixels.At(36, 22)), 255, 12);  // bottom right: red and green high
@@ -226,18 +273,7 @@ TEST(JpegImageTest, BrokenDataRaisesException)
     soiThenNoise[0] = 0xFF;
     soiThenNoise[1] = 0xD8;
 
-    // A progressive picture with far more scans than any encoder writes, refining one
-    // coefficient at a time.
-    std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 0}};
-    for (int k = 1; k <= 63; ++k) {
-        scans.push_back({1, {0}, k, k, 0, 10});
-        for (int al = 9; al >= 0; --al) scans.push_back({1, {0}, k, k, al + 1, al});
-    }
-    const Bytes manyScans = Encode(16, 16, [](int x, int y, std::uint8_t* v) { *v = static_cast<std::uint8_t>(x * y); },
-                                   {.Components = 1, .Scans = scans});
-
     const Bytes valid = NoisyJpeg();
-    const auto cmykPixel = [](int, int, std::uint8_t* v) { v[0] = 10; v[1] = 20; v[2] = 30; v[3] = 40; };
     struct Case {
         const char* Name;
         Bytes Data;
@@ -255,8 +291,8 @@ TEST(JpegImageTest, BrokenDataRaisesException)
         {"run of 0xFF in the scan", CorruptedScan(valid, 64, [](std::size_t, std::uint8_t) { return 0xFF; })},
         {"claims 60000 x 60000", WithClaimedSize(valid, 60000, 60000)},
         {"claims 0 rows", WithClaimedSize(valid, 96, 0)},
-        {"CMYK", Encode(8, 8, cmykPixel, {.Components = 4})},
-        {"too many scans", manyScans},
+        {"CMYK", Picture("cmyk")},
+        {"too many scans", Picture("many-scans")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -318,7 +354,7 @@ TEST(JpegImageTest, FailedLoadKeepsThePicture)
     TJPEGImage image;
     EXPECT_TRUE(image.Empty());
     EXPECT_TRUE(image.Pixels().Pixels.empty());
-    image.LoadFromBytes(Encode(37, 23, Gradient));
+    image.LoadFromBytes(Picture("gradient"));
     EXPECT_THROW(image.LoadFromBytes(Bytes{0xFF, 0xD8, 0xFF}), Exception);
     EXPECT_EQ(image.Width(), 37);
     EXPECT_EQ(image.Pixels().Pixels.size(), 37u * 23u);
@@ -328,6 +364,44 @@ TEST(JpegImageTest, FailedLoadKeepsThePicture)
     EXPECT_EQ(image.Pixels().Width, 96);
     EXPECT_EQ(image.Pixels().Pixels.size(), 96u * 64u);
 }
+
+#ifndef _WIN32
+// The Windows tests decode the committed files in place of the encoder's output. They must be
+// the same pictures: same size, same decoding result or error, pixels within rounding of each
+// other (the bytes themselves may differ with libjpeg's version). With
+// NEJI_WRITE_JPEG_PICTURES=1 the test writes the encoder's pictures over the committed files.
+TEST(JpegImageTest, CommittedPicturesMatchTheEncoder)
+{
+    const char* write = std::getenv("NEJI_WRITE_JPEG_PICTURES");
+    for (const char* name : PictureNames) {
+        SCOPED_TRACE(name);
+        const Bytes encoded = Picture(name);
+        if (write && std::string(write) == "1") {
+            std::ofstream out(std::string(NEJI_TEST_SOURCE_DIR "/data/jpeg/") + name + ".jpg", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
+            ASSERT_TRUE(out.good());
+            continue;
+        }
+        const Bytes committed = CommittedPicture(name);
+        ASSERT_FALSE(committed.empty()) << "tests/data/jpeg/" << name << ".jpg is missing";
+        EXPECT_EQ(LoadError(committed), LoadError(encoded));
+        if (!LoadError(encoded).empty()) continue;
+        TJPEGImage a, b;
+        a.LoadFromBytes(committed);
+        b.LoadFromBytes(encoded);
+        ASSERT_EQ(a.Width(), b.Width());
+        ASSERT_EQ(a.Height(), b.Height());
+        int worst = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) {
+                const std::uint32_t p = a.Pixels().At(x, y), q = b.Pixels().At(x, y);
+                worst = std::max({worst, std::abs(RedOf(p) - RedOf(q)), std::abs(GreenOf(p) - GreenOf(q)),
+                                  std::abs(BlueOf(p) - BlueOf(q))});
+            }
+        EXPECT_LE(worst, 4);
+    }
+}
+#endif
 
 // unit_tests carries its own resource set (tests/CMakeLists.txt): this file and an empty one,
 // under the prefix "test/".

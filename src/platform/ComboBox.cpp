@@ -27,7 +27,7 @@ void TComboBox::SetItems(TStrings items)
     FItems = std::move(items);
     FItemIndex = FItems.IndexOf(FText);
     Changed(TChange::Items);
-    Changed(TChange::ItemIndex);
+    Changed(TChange::EditState);
 }
 
 void TComboBox::SetText(UnicodeString text)
@@ -43,8 +43,7 @@ void TComboBox::SetItemIndex(int index)
     FText = index >= 0 ? FItems[index] : UnicodeString();
     FSelStart = 0;
     FSelLength = FText.Length();
-    Changed(TChange::Text);
-    Changed(TChange::ItemIndex);
+    Changed(TChange::EditState);
 }
 
 void TComboBox::SetSelection(int start, int length)
@@ -54,7 +53,7 @@ void TComboBox::SetSelection(int start, int length)
     if (start == FSelStart && length == FSelLength) return;
     FSelStart = start;
     FSelLength = length;
-    Changed(TChange::Selection);
+    Changed(TChange::EditState);
 }
 
 int TComboBox::MatchingItem(const UnicodeString& text) const
@@ -73,8 +72,7 @@ bool TComboBox::EditTo(UnicodeString text, int caret)
     FSelStart = std::clamp(caret, 0, FText.Length());
     FSelLength = 0;
     FItemIndex = FItems.IndexOf(FText);
-    Changed(TChange::Text);
-    Changed(TChange::ItemIndex);
+    Changed(TChange::EditState);
     return changed;
 }
 
@@ -102,8 +100,7 @@ void TComboBox::UserType(const UnicodeString& chars)
     FSelLength = entry.Length() - newText.Length();
     const bool newChoice = match != FItemIndex;
     FItemIndex = match;
-    Changed(TChange::Text);
-    Changed(TChange::ItemIndex);
+    Changed(TChange::EditState);
     if (newChoice) Fire(OnChange);
 }
 
@@ -159,15 +156,32 @@ void TComboBox::UserPaste(const UnicodeString& text)
 
 void TComboBox::UserEditText(const UnicodeString& text, int caret)
 {
-    // A single line: text dropped or pasted by the edit widget itself is cut at its first
-    // line break, as a paste is.
-    const size_t lineBreak = text.view().find_first_of(u"\r\n");
-    if (lineBreak != std::u16string_view::npos) {
-        if (EditTo(UnicodeString(text.view().substr(0, lineBreak)), std::min(caret, static_cast<int>(lineBreak))))
-            Fire(OnChange);
+    // What the edit widget changed by itself (its menu's paste, a drop, the middle button,
+    // undo ...) lies between the longest common start and end of the old and the new text,
+    // that end not reaching before the caret. Only that part is cut: at its first line break,
+    // as a paste is, and to the room the rest of the text leaves. The rest stays as it was.
+    const std::u16string_view before = FText.view();
+    const std::u16string_view now = text.view();
+    const size_t at = static_cast<size_t>(std::clamp(caret, 0, static_cast<int>(now.size())));
+    size_t tail = 0;
+    while (tail < before.size() && tail < now.size() - at &&
+           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    size_t head = 0;
+    while (head < before.size() - tail && head < now.size() - tail && before[head] == now[head]) ++head;
+
+    const std::u16string_view inserted = now.substr(head, now.size() - tail - head);
+    const int room = FMaxLength - static_cast<int>(head + tail);
+    const UnicodeString kept = LeftUnits(UnicodeString(inserted.substr(0, inserted.find_first_of(u"\r\n"))), room);
+    if (kept.Length() == static_cast<int>(inserted.size())) {
+        if (EditTo(text, caret)) Fire(OnChange);
         return;
     }
-    if (EditTo(text, caret)) Fire(OnChange);
+    std::u16string n(now.substr(0, head));
+    n += kept.view();
+    const int keptCaret = static_cast<int>(n.size());
+    n += now.substr(now.size() - tail);
+    if (EditTo(UnicodeString(std::move(n)), keptCaret)) Fire(OnChange);
 }
 
 void TComboBox::UserChoose(int index)
@@ -176,6 +190,19 @@ void TComboBox::UserChoose(int index)
     SetItemIndex(index);
     Fire(OnChange);
 }
+
+void TComboBox::UserHighlight(int index)
+{
+    if (index < 0 || index >= FItems.Count()) return;
+    if (index == FItemIndex && FText == FItems[index]) {
+        SetSelection(0, FText.Length());
+        return;
+    }
+    SetItemIndex(index);
+    Fire(OnChange);
+}
+
+void TComboBox::FocusEnteredByTab() { SetSelection(0, FText.Length()); }
 
 void TComboBox::UserStep(int delta)
 {

@@ -5,7 +5,8 @@
 // ItemIndex (the chosen entry) follows the text: after auto-completion it is the completed
 // entry, after a choice from the list the chosen one, and after any other edit the entry the
 // text equals exactly, or -1. OnChange is raised for user edits and choices only, never for
-// the setters.
+// the setters. Text, ItemIndex and the selection reach the peer together, as one
+// TChange::EditState.
 
 #include "Control.h"
 #include "Strings.h"
@@ -33,7 +34,7 @@ public:
     void SetDropDownCount(int count) { FDropDownCount = count; Changed(TChange::Items); }
     bool AutoComplete() const { return FAutoComplete; }
     void SetAutoComplete(bool v) { FAutoComplete = v; }
-    // The longest text the box holds (32,767 code units, as the edit widgets do).
+    // The longest text the box holds, in code units; the peer gives its widget the same limit.
     int MaxLength() const { return FMaxLength; }
 
     TNotifyEvent OnChange;
@@ -45,16 +46,27 @@ public:
     void UserBackspace();
     // The Delete key: the selection, or else the character after the caret.
     void UserDelete();
-    // Pasted or dropped text in place of the selection, cut at its first line break.
+    // Pasted text in place of the selection, cut at its first line break.
     void UserPaste(const UnicodeString& text);
-    // Any other edit (cut, undo, ...): the new text and caret.
+    // Any other edit the widget made by itself (cut, undo, its menu's paste, a drop ...): the
+    // new text and caret. What it inserted is cut at its first line break and to MaxLength;
+    // the rest of the text stays.
     void UserEditText(const UnicodeString& text, int caret);
     // The caret or selection moved.
     void UserSelect(int start, int length) { SetSelection(start, length); }
-    // An entry was chosen from the open list.
+    // An entry was chosen from the open list (a click): it becomes the text, selected, and
+    // OnChange is raised, also for the entry already chosen.
     void UserChoose(int index);
+    // The keyboard moved the highlight in the open list (arrow keys, Home, End, paging;
+    // Enter confirms the highlighted entry the same way): the entry becomes the text,
+    // selected, and OnChange is raised when that changed the box. A highlight that follows
+    // the mouse is not reported; the list's closing changes nothing.
+    void UserHighlight(int index);
     // Up (-1) or Down (+1) on the closed box: the neighbouring entry is chosen.
     void UserStep(int delta);
+
+    // The focus came into the box by Tab or Shift+Tab: its whole text is selected.
+    void FocusEnteredByTab() override;
 
 private:
     // Replaces the text and selection without a choice; returns whether the text changed.

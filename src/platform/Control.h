@@ -100,6 +100,10 @@ public:
     // Windowed children sorted by tab order.
     std::vector<TWinControl*> TabList() const;
 
+    // The focus came here by Tab or Shift+Tab (the form tells the control); a control that
+    // holds text selects it all.
+    virtual void FocusEnteredByTab() {}
+
 protected:
     void FontChanged() override;
 

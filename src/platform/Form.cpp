@@ -89,7 +89,11 @@ void TForm::UserActivated()
     Fire(OnActivate);
 }
 
-void TForm::UserFocusChanged(TWinControl* control) { FActiveControl = control; }
+void TForm::UserFocusChanged(TWinControl* control, TFocusReason reason)
+{
+    FActiveControl = control;
+    if (control && reason == TFocusReason::Tab) control->FocusEnteredByTab();
+}
 
 const TForm::TMethod* TForm::FindMethod(const std::string& name) const
 {

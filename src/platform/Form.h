@@ -14,6 +14,10 @@
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
+// How the focus moved: by Tab or Shift+Tab, or any other way (a click, the program, the
+// window becoming active).
+enum class TFocusReason { Tab, Other };
+
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // Where the window first appears: at Left/Top (poDesigned), or where the window manager
 // places it (poDefaultPosOnly), or centred on the screen.
@@ -64,8 +68,9 @@ public:
     void UserActivated();
     // The user asked to close the window (its close button, Alt+F4).
     void UserClose() { Close(); }
-    // The focus moved to control (nullptr: to no control of this form).
-    void UserFocusChanged(TWinControl* control);
+    // The focus moved to control (nullptr: to no control of this form), by the means reason
+    // says; coming by Tab, the control is told so.
+    void UserFocusChanged(TWinControl* control, TFocusReason reason = TFocusReason::Other);
 
     // Names a layout can bind.
     using TMethod = std::variant<TNotifyEvent, TCloseEvent>;

@@ -8,11 +8,10 @@ enum class TChange {
     Bounds,
     Visible,
     Caption,
-    Text,
-    Selection,
+    Text,       // a labelled edit's text
+    EditState,  // a combo box's text, chosen entry and selection, which change together
     Checked,
-    Items,
-    ItemIndex,
+    Items,      // a combo box's entries (always followed by EditState)
     Font,
     Color,
     Picture,

@@ -10,11 +10,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -93,6 +97,7 @@ protected:
     {
         for (char c : chars) QTest::keyClick(Handle(), c);
     }
+    QPoint CaretAfterM();
     void FocusCombo()
     {
         Key(Qt::Key_Tab);  // from the bolt button
@@ -304,14 +309,104 @@ TEST_F(QtWindow, PasteAndCutGoThroughTheClipboard)
     ExpectWidgetsShowControls();
 }
 
-TEST_F(QtWindow, ChoosingFromTheOpenList)
+// "M10×1.5" in the box with the caret after the M, focused; the point of the box's edit where
+// a click or a drop puts the caret after the M.
+QPoint QtWindow::CaretAfterM()
+{
+    if (QApplication::focusWidget() != Combo()) FocusCombo();
+    form->cboxTapSize->SetText(u"M10×1.5");
+    form->cboxTapSize->UserSelect(1, 0);
+    QLineEdit* edit = Combo()->lineEdit();
+    for (int x = 0; x < edit->width(); ++x)
+        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == 1) return {x, edit->height() / 2};
+    ADD_FAILURE() << "no point puts the caret after the M";
+    return {};
+}
+
+// Two lines pasted by the edit's own menu or dropped on it: the first line goes in, the rest
+// of the box's text stays.
+TEST_F(QtWindow, TwoLinesFromTheEditsMenuOrADropKeepTheRestOfTheText)
 {
     struct Case {
         const char* name;
-        bool byMouse;
+        std::function<void(QLineEdit&, QPoint)> insert;
+    };
+    const Case cases[] = {
+        {"the menu's paste",
+         [](QLineEdit& edit, QPoint) {
+             QGuiApplication::clipboard()->setText(Q(u"abc\ndef"));
+             bool pasted = false;
+             // The menu opens from the event; its paste is chosen once it is up.
+             QTimer::singleShot(50, [&] {
+                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                 ASSERT_NE(menu, nullptr);
+                 QAction* paste = nullptr;
+                 for (QAction* action : menu->actions())
+                     if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+                 if (!paste) menu->close();
+                 ASSERT_NE(paste, nullptr);
+                 ASSERT_TRUE(paste->isEnabled());
+                 menu->close();
+                 paste->trigger();
+                 pasted = true;
+             });
+             QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(&edit, &open);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return pasted; }));
+         }},
+        {"a drop",
+         [](QLineEdit& edit, QPoint at) {
+             QMimeData data;
+             data.setText(Q(u"abc\ndef"));
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &move);
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &drop);
+         }},
+    };
+    Show();
+    for (const Case& c : cases) {
+        const QPoint at = CaretAfterM();
+        changes = 0;
+        c.insert(*Combo()->lineEdit(), at);
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"Mabc10×1.5")) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelStart(), 4) << c.name;
+        EXPECT_EQ(changes, 1) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+}
+
+// The middle button pastes the selection clipboard, which only a real X display has: this
+// test runs on the offscreen platform as a skip and on Xvfb in full (tests/qt/CMakeLists.txt).
+TEST_F(QtWindow, MiddleClickPastesTheFirstLineAndKeepsTheRest)
+{
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        if (qEnvironmentVariableIsSet("NEJI_REQUIRE_SELECTION_CLIPBOARD")) FAIL() << "no selection clipboard";
+        GTEST_SKIP() << "this platform has no selection clipboard";
+    }
+    Show();
+    const QPoint at = CaretAfterM();
+    QGuiApplication::clipboard()->setText(Q(u"abc\r\ndef"), QClipboard::Selection);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == Q(u"abc\r\ndef"); }));
+    changes = 0;
+    QTest::mouseClick(Combo()->lineEdit(), Qt::MiddleButton, Qt::NoModifier, at);
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"Mabc10×1.5"));
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 4);
+    EXPECT_EQ(changes, 1);
+    ExpectWidgetsShowControls();
+}
+
+TEST_F(QtWindow, ChoosingFromTheOpenListWithTheMouse)
+{
+    struct Case {
+        const char* name;
         int row;
     };
-    const Case cases[] = {{"mouse", true, 5}, {"mouse on the first", true, 0}, {"keyboard", false, 6}};
+    // A click chooses, and raises OnChange, also on the entry already chosen.
+    const Case cases[] = {{"entry 5", 5}, {"the first", 0}, {"the chosen one", 0}};
     Show();
     FocusCombo();
     for (const Case& c : cases) {
@@ -319,17 +414,11 @@ TEST_F(QtWindow, ChoosingFromTheOpenList)
         Key(Qt::Key_Down, Qt::AltModifier);
         QAbstractItemView* view = Combo()->view();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); })) << c.name;
-        if (c.byMouse) {
-            // Qt ignores a release that follows the opening too closely.
-            QTest::qWait(QApplication::doubleClickInterval() + 50);
-            const QModelIndex index = view->model()->index(c.row, 0);
-            view->scrollTo(index);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
-        } else {
-            QTest::keyClick(view, Qt::Key_Home);
-            for (int i = 0; i < c.row; ++i) QTest::keyClick(view, Qt::Key_Down);
-            QTest::keyClick(view, Qt::Key_Return);
-        }
+        // Qt ignores a release that follows the opening too closely.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QModelIndex index = view->model()->index(c.row, 0);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); })) << c.name;
         const UnicodeString& entry = form->cboxTapSize->Items()[c.row];
         EXPECT_EQ(form->cboxTapSize->Text(), entry) << c.name;
@@ -337,6 +426,66 @@ TEST_F(QtWindow, ChoosingFromTheOpenList)
         EXPECT_EQ(changes, 1) << c.name;
         EXPECT_EQ(form->leditM->Text(), IntToStr(form->TapSizeTable[c.row].M)) << c.name;
         ExpectWidgetsShowControls(c.name);
+    }
+}
+
+// In the open list the keys put each entry they highlight into the box, and the values
+// follow; the mouse only moves the highlight until it clicks. Escape closes the list and
+// keeps what the keys put in; Enter takes the highlighted entry.
+TEST_F(QtWindow, TheOpenListFollowsTheKeysNotTheMouse)
+{
+    Show();
+    FocusCombo();
+    Type("M1");  // M10×1.5, entry 5
+    changes = 0;
+    QAbstractItemView* view = Combo()->view();
+    const auto open = [&] {
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    };
+    const auto hover = [&](int row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index);
+        QTest::mouseMove(view->viewport(), view->visualRect(index).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->currentIndex().row() == row; })) << "hover " << row;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int entry;  // the box's entry afterwards
+        int changes;
+        bool open;
+    };
+    const Step steps[] = {
+        {"open", open, 5, 0, true},
+        {"Down", [&] { QTest::keyClick(view, Qt::Key_Down); }, 6, 1, true},
+        {"Down again", [&] { QTest::keyClick(view, Qt::Key_Down); }, 7, 2, true},
+        {"Up", [&] { QTest::keyClick(view, Qt::Key_Up); }, 6, 3, true},
+        {"End", [&] { QTest::keyClick(view, Qt::Key_End); }, 16, 4, true},
+        {"Home", [&] { QTest::keyClick(view, Qt::Key_Home); }, 0, 5, true},
+        {"the mouse over entry 2", [&] { hover(2); }, 0, 5, true},
+        {"Escape", [&] { QTest::keyClick(view, Qt::Key_Escape); }, 0, 5, false},
+        {"open again", open, 0, 5, true},
+        {"the mouse over entry 3", [&] { hover(3); }, 0, 5, true},
+        {"Enter on the entry under the mouse", [&] { QTest::keyClick(view, Qt::Key_Return); }, 3, 6, false},
+        {"open once more", open, 3, 6, true},
+        {"Down to entry 4", [&] { QTest::keyClick(view, Qt::Key_Down); }, 4, 7, true},
+        {"Enter on the entry the keys put in", [&] { QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier); }, 4, 7, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        if (!step.open) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); })) << step.name;
+        }
+        const TComboBox& box = *form->cboxTapSize;
+        EXPECT_EQ(view->isVisible(), step.open) << step.name;
+        EXPECT_EQ(box.Text(), box.Items()[step.entry]) << step.name;
+        EXPECT_EQ(box.ItemIndex(), step.entry) << step.name;
+        EXPECT_EQ(changes, step.changes) << step.name;
+        EXPECT_EQ(form->leditM->Text(), IntToStr(form->TapSizeTable[step.entry].M)) << step.name;
+        EXPECT_EQ(Combo()->lineEdit()->text(), Q(box.Text().c_str())) << step.name;
+        EXPECT_EQ(Combo()->currentIndex(), box.ItemIndex()) << step.name;
+        if (step.changes > 0 && !step.open) ExpectWidgetsShowControls(step.name);
     }
 }
 
@@ -463,6 +612,43 @@ TEST_F(QtWindow, TabVisitsTheTabStopsInOrder)
             EXPECT_EQ(form->ActiveControl(), order[i]);
         }
     }
+}
+
+// Coming back by Tab or Shift+Tab selects the whole text, also where part of it is
+// selected (Qt by itself would keep that part); a click puts the caret where it clicks.
+TEST_F(QtWindow, TabIntoTheBoxSelectsItsWholeText)
+{
+    Show();
+    FocusCombo();
+    Type("M1");  // M10×1.5
+    struct Case {
+        const char* name;
+        std::function<void()> away, back;
+    };
+    const Case cases[] = {
+        {"Shift+Tab from the M edit", [&] { Key(Qt::Key_Tab); }, [&] { Key(Qt::Key_Backtab, Qt::ShiftModifier); }},
+        {"Tab from the bolt button", [&] { QTest::mouseClick(Radio(form->rbtnBolt), Qt::LeftButton); },
+         [&] { Key(Qt::Key_Tab); }},
+    };
+    for (const Case& c : cases) {
+        c.away();
+        ASSERT_NE(QApplication::focusWidget(), Combo()) << c.name;
+        form->cboxTapSize->UserSelect(2, 5);
+        ExpectWidgetsShowControls(c.name);
+        c.back();
+        ASSERT_EQ(QApplication::focusWidget(), Combo()) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelStart(), 0) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelLength(), 7) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+    // A click into the box, right of the text, puts the caret at its end.
+    Key(Qt::Key_Tab);
+    QLineEdit* edit = Combo()->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 4, edit->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), Combo());
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 7);
+    EXPECT_EQ(form->cboxTapSize->SelLength(), 0);
+    ExpectWidgetsShowControls("click");
 }
 
 TEST_F(QtWindow, ControlChangesReachTheWidgets)

@@ -25,12 +25,14 @@ class TComboWidget : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> OnShowPopup;
+    std::function<void()> OnPopupShown;
     std::function<void()> OnHidePopup;
 
     void showPopup() override
     {
         if (OnShowPopup) OnShowPopup();
         QComboBox::showPopup();
+        if (OnPopupShown) OnPopupShown();
     }
     void hidePopup() override
     {
@@ -62,8 +64,14 @@ public:
 
         // The list closes before Qt reports the choice made in it; any other activation is
         // one Qt makes up by itself and the control's state is shown again instead.
-        combo->OnShowPopup = [this] { FChoosing = false; };
-        combo->OnHidePopup = [this] { FChoosing = true; };
+        combo->OnShowPopup = [this] {
+            FChoosing = false;
+            FKeyInList = false;
+        };
+        combo->OnHidePopup = [this] {
+            FChoosing = true;
+            FKeyInList = false;
+        };
         QObject::connect(combo, &QComboBox::activated, &Hook(), [this](int index) {
             const bool choice = std::exchange(FChoosing, false);
             if (choice) Guarded([&] { FBox.UserChoose(index); });
@@ -71,6 +79,21 @@ public:
         });
         QObject::connect(combo, &QComboBox::currentIndexChanged, &Hook(), [this](int) {
             if (!FChoosing) MirrorEdit();
+        });
+        // The open list: a highlight moved by a key puts its entry into the box at once, as
+        // the native box does; one that follows the mouse only shows where a click would
+        // choose. The filters on the list are installed again each time it opens, after Qt
+        // has set up its own, so that they see the list's events before Qt's do.
+        FView = combo->view();
+        combo->OnPopupShown = [this] {
+            if (!FView) return;
+            FView->installEventFilter(&Hook());
+            FView->viewport()->installEventFilter(&Hook());
+        };
+        QObject::connect(combo, &QComboBox::highlighted, &Hook(), [this](int index) {
+            if (!FKeyInList) return;
+            Guarded([&] { FBox.UserHighlight(index); });
+            MirrorEdit();
         });
         QObject::connect(FEdit, &QLineEdit::cursorPositionChanged, &Hook(), [this] { ReportSelection(); });
         QObject::connect(FEdit, &QLineEdit::selectionChanged, &Hook(), [this] { ReportSelection(); });
@@ -86,6 +109,17 @@ public:
 
     bool EventFilter(QObject* watched, QEvent* event) override
     {
+        if (FView && watched == FView) {
+            // Qt takes Enter already from the shortcut check that precedes the key press.
+            if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+                return ListKey(*static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+            if (event->type() == QEvent::KeyRelease) FKeyInList = false;
+            return false;
+        }
+        if (FView && watched == FView->viewport()) {
+            if (event->type() == QEvent::MouseMove) FKeyInList = false;
+            return false;
+        }
         if (watched == FCombo) {
             switch (event->type()) {
             case QEvent::KeyPress:
@@ -129,9 +163,7 @@ protected:
             MirrorEdit();
             break;
         }
-        case TChange::Text:
-        case TChange::Selection:
-        case TChange::ItemIndex:
+        case TChange::EditState:
             MirrorEdit();
             break;
         default:
@@ -189,6 +221,27 @@ private:
         return true;
     }
 
+    // A key in the open list. Enter takes the highlighted entry (already in the box when a
+    // key moved the highlight there) and closes the list; Qt would report it as a choice, like
+    // a click. Escape closes the list and leaves the box as the keys left it. Every other key
+    // goes to the list, and a highlight it moves is reported as the keyboard's.
+    bool ListKey(const QKeyEvent& key, bool press)
+    {
+        const int k = key.key();
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !(key.modifiers() & Qt::AltModifier)) {
+            if (FView->isVisible()) {
+                const QModelIndex current = FView->currentIndex();
+                if (current.isValid()) Guarded([&, row = current.row()] { FBox.UserHighlight(row); });
+                FCombo->hidePopup();
+                FChoosing = false;
+                MirrorEdit();
+            }
+            return true;  // the list would report the key press as a choice
+        }
+        if (press) FKeyInList = true;
+        return false;
+    }
+
     // Qt moved the caret or selection (arrow keys, mouse, select all, Tab into the box).
     void ReportSelection()
     {
@@ -233,7 +286,9 @@ private:
     TComboBox& FBox;
     QPointer<TComboWidget> FCombo;
     QPointer<QLineEdit> FEdit;
+    QPointer<QAbstractItemView> FView;
     bool FChoosing = false;
+    bool FKeyInList = false;  // a key in the open list is being handled
     bool FMirroring = false;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/qt/QtConvert.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 
 #include <cstdio>
 #include <exception>
@@ -60,7 +61,7 @@ void TQtPeer::Changed(TChange what)
 void TQtPeer::MirrorAll()
 {
     for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
-                         TChange::ItemIndex, TChange::Selection, TChange::Checked, TChange::Picture,
+                         TChange::EditState, TChange::Checked, TChange::Picture,
                          TChange::TabStop, TChange::Label, TChange::Hint, TChange::Bounds, TChange::Visible})
         Changed(what);
 }
@@ -104,7 +105,11 @@ bool TQtPeer::EventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FWidget && event->type() == QEvent::FocusIn && Focusable()) {
         if (auto* win = dynamic_cast<TWinControl*>(&FControl)) {
-            if (TForm* form = win->ParentForm()) Guarded([&] { form->UserFocusChanged(win); });
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            const TFocusReason reason = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason
+                                            ? TFocusReason::Tab
+                                            : TFocusReason::Other;
+            if (TForm* form = win->ParentForm()) Guarded([&] { form->UserFocusChanged(win, reason); });
         }
     }
     return false;

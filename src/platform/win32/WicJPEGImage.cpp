@@ -244,7 +244,8 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, TPixelImage& image, std::str
     TComPtr<IWICBitmapFrameDecode> source;
     TComPtr<IWICFormatConverter> converter;
     UINT width = 0, height = 0;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+    // The first version of the factory: the one every Windows with WIC has.
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Out()));
     if (SUCCEEDED(hr)) hr = factory->CreateStream(stream.Out());
     // WIC only reads from the buffer; its interface is not const-correct.

@@ -113,9 +113,7 @@ protected:
         case TChange::Items:
             MirrorItems();
             break;
-        case TChange::Text:
-        case TChange::Selection:
-        case TChange::ItemIndex:
+        case TChange::EditState:
             MirrorEdit();
             break;
         case TChange::Bounds:
@@ -278,7 +276,7 @@ private:
         if (index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]) &&
             (choice || index != FBox.ItemIndex() || !HasText(FEdit, FBox.Text()))) {
             if (Dropped() && !choice)
-                Guarded([&] { FBox.UserChoose(index); });
+                Guarded([&] { FBox.UserHighlight(index); });
             else
                 Guarded([&] { FBox.UserChoose(index); });
         }

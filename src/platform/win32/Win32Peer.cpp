@@ -216,7 +216,7 @@ void TWin32Peer::Changed(TChange what)
 void TWin32Peer::MirrorAll()
 {
     for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
-                         TChange::ItemIndex, TChange::Selection, TChange::Checked, TChange::Picture,
+                         TChange::EditState, TChange::Checked, TChange::Picture,
                          TChange::TabStop, TChange::Label, TChange::Bounds, TChange::Visible})
         Changed(what);
 }

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Shows that check_exe.py catches what it is for: each row spoils one thing in a copy of a
+built exe and expects the check to fail with the matching finding (and the exe itself to pass).
+
+    test_check_exe.py --arch x86_64 EXE
+"""
+
+import argparse
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def replace_once(data, old, new):
+    assert len(old) == len(new)
+    at = data.find(old)
+    if at < 0 or data.find(old, at + 1) >= 0:
+        raise AssertionError("%r is not in the exe exactly once" % old)
+    return data[:at] + new + data[at + len(old):]
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def console_subsystem(data):
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    return data[:pe + 24 + 68] + struct.pack("<H", 3) + data[pe + 24 + 70:]
+
+
+def icon_bits(data):
+    # The first entry of the icon group: 16 x 15, planes 1, 24 bits, as the group stores it.
+    return replace_once(data, bytes([16, 15, 0, 0, 1, 0, 24, 0]), bytes([16, 15, 0, 0, 1, 0, 32, 0]))
+
+
+ROWS = [
+    ("console subsystem", console_subsystem, "not the GUI subsystem"),
+    ("a runtime DLL imported", lambda d: replace_once(d, b"KERNEL32.dll\0", b"libgcc_s.dll\0"),
+     "libgcc_s.dll, which is not a system DLL"),
+    ("product version string", lambda d: replace_once(d, utf16("ProductVersion\x001.0\0"),
+                                                      utf16("ProductVersion\x001.1\0")),
+     "ProductVersion is '1.1'"),
+    ("manifest asks for elevation", lambda d: replace_once(d, b'"asInvoker"', b'"asInvokex"'),
+     "execution level is ['asInvokex']"),
+    ("old common controls", lambda d: replace_once(d, b'version="6.0.0.0"', b'version="5.8.0.0"'),
+     "Common Controls 6.0.0.0"),
+    ("icon of 32 bits", icon_bits, "icon 16x15: the group says 32 bits per pixel"),
+]
+
+
+def run_check(arch, exe):
+    result = subprocess.run([sys.executable, os.path.join(HERE, "check_exe.py"), "--arch", arch, exe],
+                            capture_output=True, text=True)
+    return result.returncode, result.stdout + result.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", required=True)
+    parser.add_argument("exe")
+    args = parser.parse_args()
+    with open(args.exe, "rb") as f:
+        original = f.read()
+
+    failures = []
+    code, output = run_check(args.arch, args.exe)
+    if code != 0:
+        failures.append("the exe itself does not pass: " + output)
+    with tempfile.TemporaryDirectory() as work:
+        for name, spoil, finding in ROWS:
+            path = os.path.join(work, "spoilt.exe")
+            with open(path, "wb") as f:
+                f.write(spoil(original))
+            code, output = run_check(args.arch, path)
+            if code == 0 or finding not in output:
+                failures.append("%s: want a failure saying %r, got exit %d: %s" % (name, finding, code, output.strip()))
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    if not failures:
+        print("check_exe.py catches all %d spoilt copies of %s" % (len(ROWS), args.exe))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

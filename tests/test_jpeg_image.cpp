@@ -36,7 +36,8 @@ void Gradient(int x, int y, std::uint8_t* rgb)
 // The pictures the tests decode, by name. On Linux they are encoded here with libjpeg; the
 // Windows build has no JPEG encoder and takes the files in tests/data/jpeg, which the Linux
 // tests check against what the encoder makes (CommittedPicturesMatchTheEncoder).
-const char* const PictureNames[] = {"flat", "gradient", "grey", "bgr", "progressive", "noisy", "cmyk", "many-scans"};
+const char* const PictureNames[] = {"flat",  "gradient", "grey",     "bgr",       "progressive",
+                                    "noisy", "cmyk",     "restarts", "many-scans"};
 Bytes Picture(std::string_view name);
 
 #ifndef _WIN32
@@ -46,6 +47,7 @@ struct TEncodeOptions {
     int Quality = 95;
     bool Progressive = false;
     std::vector<jpeg_scan_info> Scans = {};  // a scan script of its own, when not empty
+    unsigned RestartInterval = 0;            // in MCUs; 0: no restart markers
 };
 
 // Compresses a picture whose pixel (x, y) is given by pixel (Components bytes).
@@ -67,6 +69,7 @@ Bytes Encode(int width, int height, const PixelFn& pixel, const TEncodeOptions& 
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, options.Quality, TRUE);
     if (options.Progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_interval = options.RestartInterval;
     if (!options.Scans.empty()) {
         cinfo.scan_info = options.Scans.data();
         cinfo.num_scans = static_cast<int>(options.Scans.size());
@@ -103,6 +106,14 @@ Bytes Picture(std::string_view name)
         return Encode(96, 64, [&](int, int, std::uint8_t* rgb) {
             for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(random());
         });
+    }
+    if (name == "restarts") {
+        // A restart marker after every 2 of the 24 MCUs (16 x 16 pixels each): eleven in all,
+        // so that their numbers wrap around from 7 to 0.
+        std::mt19937 random(3);
+        return Encode(96, 64, [&](int, int, std::uint8_t* rgb) {
+            for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(random());
+        }, {.RestartInterval = 2});
     }
     if (name == "cmyk")
         return Encode(8, 8, [](int, int, std::uint8_t* v) { v[0] = 10; v[1] = 20; v[2] = 30; v[3] = 40; }, {.Components = 4});
@@ -175,6 +186,19 @@ Bytes CorruptedScan(Bytes jpeg, std::size_t count, const std::function<std::uint
 {
     const std::size_t middle = (ScanStart(jpeg) + jpeg.size() - 2) / 2;
     for (std::size_t i = 0; i < count; ++i) jpeg[middle + i] = make(i, jpeg[middle + i]);
+    return jpeg;
+}
+
+// The same picture with restart marker `which` (counted from 0) numbered as the one after it.
+Bytes WithRestartOutOfOrder(Bytes jpeg, int which)
+{
+    int seen = 0;
+    for (std::size_t i = ScanStart(jpeg); i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7 && seen++ == which) {
+            jpeg[i + 1] = static_cast<std::uint8_t>(0xD0 + (jpeg[i + 1] - 0xD0 + 1) % 8);
+            return jpeg;
+        }
+    ADD_FAILURE() << "the picture has no restart marker " << which;
     return jpeg;
 }
 
@@ -289,6 +313,9 @@ TEST(JpegImageTest, BrokenDataRaisesException)
         {"end marker in the scan", CorruptedScan(valid, 2, [](std::size_t i, std::uint8_t) { return i == 0 ? 0xFF : 0xD9; })},
         {"unknown marker in the scan", CorruptedScan(valid, 2, [](std::size_t i, std::uint8_t) { return i == 0 ? 0xFF : 0x01; })},
         {"run of 0xFF in the scan", CorruptedScan(valid, 64, [](std::size_t, std::uint8_t) { return 0xFF; })},
+        {"first restart marker out of order", WithRestartOutOfOrder(Picture("restarts"), 0)},
+        {"ninth restart marker out of order", WithRestartOutOfOrder(Picture("restarts"), 8)},
+        {"restart marker cut", Truncated(Picture("restarts"), 97)},
         {"claims 60000 x 60000", WithClaimedSize(valid, 60000, 60000)},
         {"claims 0 rows", WithClaimedSize(valid, 96, 0)},
         {"CMYK", Picture("cmyk")},
@@ -299,6 +326,7 @@ TEST(JpegImageTest, BrokenDataRaisesException)
         EXPECT_NE(LoadError(c.Data), "");
     }
     EXPECT_EQ(LoadError(valid), "");
+    EXPECT_EQ(LoadError(Picture("restarts")), "");
 }
 
 TEST(JpegImageTest, MessagesSayWhatIsWrong)

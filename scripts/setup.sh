@@ -13,6 +13,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth xdotool openbox x11-utils wmctrl imagemagick xclip hyperfine python3
+  # desktop tests: Xft.dpi (xrdb), a session bus and AT-SPI for the screen-reader check
+  x11-xserver-utils dbus at-spi2-core python3-pyatspi
   # fonts: Japanese text needs a CJK font
   fonts-ipafont-gothic fonts-dejavu-core
 )

@@ -12,7 +12,7 @@ fi
 program=$(realpath "$1") baseline=$(realpath "$2") runs=${3:-15}
 work=$(mktemp -d "${TMPDIR:-/tmp}/neji-startup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$NEJI_WINESERVER" -p
+"$NEJI_WINESERVER" -p 2>/dev/null || true  # the server left running by the prefix's set-up stays
 for name in program baseline; do
   printf '#!/bin/sh\nexec "%s" "%s"\n' "$NEJI_WINE" "${!name}" >"$work/$name"
   chmod +x "$work/$name"

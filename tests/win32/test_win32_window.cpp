@@ -385,10 +385,12 @@ TEST_F(Win32Window, ArrowsInTheOpenListMoveTheValuesAlongAndReturnChooses)
     EXPECT_EQ(W(form->cboxTapSize->Text().c_str()), L"M4×0.7");
     EXPECT_EQ(form->cboxTapSize->ItemIndex(), 1);
     ExpectValues(L"4", L"7", L"4");
+    EXPECT_EQ(changes, 2);
     Key(Edit(), VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
     ExpectBox(L"M4×0.7", 0, 6);
     ExpectValues(L"4", L"7", L"4");
+    EXPECT_EQ(changes, 2);  // Return confirms the highlighted entry, which changes nothing
 }
 
 TEST_F(Win32Window, AClickInTheOpenListChoosesThatEntry)
@@ -461,6 +463,8 @@ TEST_F(Win32Window, TabWalksTheTabStopsInOrder)
     for (HWND expected : forward) {
         Key(GetFocus(), VK_TAB);
         EXPECT_EQ(GetFocus(), expected);
+        // Coming in by Tab, the size box has its whole text selected.
+        if (expected == Edit()) ExpectBox(W(u"-ネジ呼び寸法"), 0, 7);
     }
     Key(GetFocus(), VK_TAB, true);
     EXPECT_EQ(GetFocus(), Win(*form->leditH));

@@ -28,7 +28,10 @@ bool TabKey(const MSG& msg)
     TWinControl* next = nullptr;
     Guarded([&] {
         next = form->FindNextControl(form->ActiveControl(), forward);
-        if (next) next->SetFocus();
+        if (!next) return;
+        next->SetFocus();
+        // The control decides what coming in by Tab means (the size box selects its text).
+        form->UserFocusChanged(next, TFocusReason::Tab);
     });
     // As in a dialog, an edit reached with Tab has its whole text selected.
     if (auto* edit = dynamic_cast<TLabeledEdit*>(next); edit && GetFocus() == PeerWindow(*edit))
@@ -83,6 +86,9 @@ public:
             Win32DispatchMessage(msg);
         }
         FRunning = false;
+        // The window goes once the loop has ended; hidden first, its controls are released
+        // without the repainting each one would otherwise cause.
+        if (FMainWindow && IsWindow(FMainWindow)) ShowWindow(FMainWindow, SW_HIDE);
     }
 
     void Quit() override

@@ -60,7 +60,12 @@ public:
         Attach(combo);
         Hook(FEdit);
         SendMessageW(combo, CB_LIMITTEXT, static_cast<WPARAM>(box.MaxLength()), 0);
+        // The heights follow the font and the entries, but are worked out once, at the end:
+        // each try at the field's height costs the box a relayout.
+        FPlacing = false;
         MirrorAll();
+        FPlacing = true;
+        MirrorBounds();
     }
 
     HWND FocusWindow() const override { return FEdit; }
@@ -137,6 +142,7 @@ private:
         case WM_CHAR:
         case WM_IME_CHAR:
             if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+                FReturned = wParam == VK_RETURN && Dropped();
                 // The edit hands these to the open list, which closes with or without a
                 // choice (CBN_SELENDOK, CBN_SELENDCANCEL); on the closed box they do nothing.
                 result = Default(FEdit, WM_CHAR, wParam, lParam);
@@ -272,10 +278,12 @@ private:
     {
         FSettlePending = false;
         const bool choice = std::exchange(FChoice, false);
+        const bool returned = std::exchange(FReturned, false);
         const int index = CurrentIndex();
         if (index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]) &&
             (choice || index != FBox.ItemIndex() || !HasText(FEdit, FBox.Text()))) {
-            if (Dropped() && !choice)
+            // Keys move the highlight, and Return confirms it the same way; a click chooses.
+            if (!choice || returned)
                 Guarded([&] { FBox.UserHighlight(index); });
             else
                 Guarded([&] { FBox.UserChoose(index); });
@@ -404,6 +412,7 @@ private:
     // the window's height also holds the open list, DropDownCount entries high.
     void MirrorBounds()
     {
+        if (!FPlacing) return;
         HWND combo = Window();
         const int height = std::max(1, FBox.Height());
         const int item = std::max(1, static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
@@ -430,6 +439,8 @@ private:
     bool FMirroring = false;
     bool FSettlePending = false;
     bool FChoice = false;
+    bool FReturned = false;  // Return closed the open list
+    bool FPlacing = true;  // MirrorBounds places the box (off while the peer is made)
 };
 
 }  // namespace

@@ -51,15 +51,16 @@ void BM_TypeSize(benchmark::State& state)
 }
 BENCHMARK(BM_TypeSize);
 
-// A key typed at the end of a pasted 32,767-character text (one less, so the key fits).
+// A key typed at the end of a pasted text that fills the box (one less, so the key fits).
 void BM_KeyAfterLongPaste(benchmark::State& state)
 {
     TWindow w;
     TComboBox& box = *w.form->cboxTapSize;
+    const size_t units = static_cast<size_t>(box.MaxLength()) - 1;
     std::u16string big;
     const std::u16string pattern = u" \t\u3000x M\u3000ab 1 ";
-    while (big.size() < 32766) big += pattern;
-    big.resize(32766);
+    while (big.size() < units) big += pattern;
+    big.resize(units);
     box.UserSelect(0, box.Text().Length());
     box.UserPaste(UnicodeString(big));
     for (auto _ : state) {

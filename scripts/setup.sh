@@ -3,6 +3,7 @@
 # Safe to run again: apt-get skips what is already there.
 #   setup.sh             everything: the Linux program and the Windows program
 #   setup.sh --windows   only what cross-building and testing the Windows program needs
+#   setup.sh --only P... only the packages P... (for scripts that need a few)
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,10 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth xdotool openbox x11-utils wmctrl imagemagick xclip hyperfine python3
+  # desktop tests: Xft.dpi (xrdb), a session bus and AT-SPI for the screen-reader check
+  x11-xserver-utils dbus at-spi2-core python3-pyatspi
+  # the Debian package and its checks
+  dpkg-dev file lintian appstream
   # fonts: Japanese text needs a CJK font
   fonts-ipafont-gothic fonts-dejavu-core
 )
@@ -25,6 +30,8 @@ WINDOWS_PACKAGES=(
 )
 if [[ ${1:-} == --windows ]]; then
   PACKAGES=("${WINDOWS_PACKAGES[@]}")
+elif [[ ${1:-} == --only ]]; then
+  PACKAGES=("${@:2}")
 else
   PACKAGES+=("${WINDOWS_PACKAGES[@]}")
 fi

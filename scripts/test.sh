@@ -7,7 +7,9 @@
 #      each for a bounded number of inputs;
 #   4. the Windows program: both exes cross-built (scripts/build-windows.sh), their files read
 #      back (format, imports, icon, manifest, version record, resources), and the 64-bit
-#      tests run under wine64 on a virtual display (this machine cannot run the 32-bit exe).
+#      tests run under wine64 on a virtual display (this machine cannot run the 32-bit exe);
+#   5. the Debian package (scripts/package.sh), checked by lintian (no error, no warning), its
+#      AppStream description and desktop entry by appstreamcli, its dependencies by apt.
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,4 +60,15 @@ for arch in i686 x86_64; do
 done
 bash tests/win32/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir build-windows-x86_64 --output-on-failure
 echo "Windows stage: $((SECONDS - windows_start)) s"
+
+echo "== Debian package"
+bash scripts/package.sh
+deb=$(ls out/neji-kikaku_*.deb)
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+appstreamcli validate-tree --no-net "$unpacked"
+rm -rf "$unpacked"
+apt-get install --simulate "$ROOT/$deb" >/dev/null
+echo "package: $deb is lintian-clean, valid for appstreamcli, its dependencies resolve"
 echo "all test layers passed"

@@ -35,6 +35,10 @@ public:
     bool AutoComplete() const { return FAutoComplete; }
     void SetAutoComplete(bool v) { FAutoComplete = v; }
     // The longest text the box holds, in code units; the peer gives its widget the same limit.
+    // A size name needs about ten. 255 leaves room for whatever else a user pastes, and keeps
+    // every key answered within a frame whatever the text: the edit widgets lay the whole text
+    // out again on each change, at a cost that grows with the square of a run of combining
+    // marks (a full 32,767-unit text of them took 0.4 s per key).
     int MaxLength() const { return FMaxLength; }
 
     TNotifyEvent OnChange;
@@ -80,5 +84,5 @@ private:
     int FSelLength = 0;
     int FDropDownCount = 8;
     bool FAutoComplete = true;
-    int FMaxLength = 32767;
+    int FMaxLength = 255;
 };

@@ -42,6 +42,13 @@ void TControl::SetVisible(bool visible)
     Changed(TChange::Visible);
 }
 
+void TControl::SetHint(UnicodeString hint)
+{
+    if (hint == FHint) return;
+    FHint = std::move(hint);
+    Changed(TChange::Hint);
+}
+
 void TControl::SetCaption(UnicodeString caption)
 {
     if (caption == FCaption) return;

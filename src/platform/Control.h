@@ -36,6 +36,11 @@ public:
     const UnicodeString& Caption() const { return FCaption; }
     void SetCaption(UnicodeString caption);
 
+    // A short text that says what the control is or shows; assistive technology (screen
+    // readers) reads it out. It never appears in the window.
+    const UnicodeString& Hint() const { return FHint; }
+    void SetHint(UnicodeString hint);
+
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
 
@@ -67,6 +72,7 @@ private:
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     bool FVisible = true;
     UnicodeString FCaption;
+    UnicodeString FHint;
     TColor FColor = clBtnFace;
     TFont FFont;
     bool FParentFont = true;

@@ -192,6 +192,7 @@ TClassRegistry::TClassRegistry()
         {"Height", Prop<TControl>([](TControl& c, const TValue& v) { c.SetHeight(AsInt(v)); })},
         {"Visible", Prop<TControl>([](TControl& c, const TValue& v) { c.SetVisible(AsBool(v)); })},
         {"Caption", Prop<TControl>([](TControl& c, const TValue& v) { c.SetCaption(AsString(v)); })},
+        {"Hint", Prop<TControl>([](TControl& c, const TValue& v) { c.SetHint(AsString(v)); })},
         {"Color", Prop<TControl>([](TControl& c, const TValue& v) { c.SetColor(AsColor(v)); })},
         {"ParentFont", Prop<TControl>([](TControl& c, const TValue& v) { c.SetParentFont(AsBool(v)); })},
         {"Font.Name", Prop<TControl>([](TControl& c, const TValue& v) {

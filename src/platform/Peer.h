@@ -18,6 +18,7 @@ enum class TChange {
     TabStop,
     Focus,
     Label,  // the bound label of a labelled edit: caption or size
+    Hint,
 };
 
 class TControlPeer {

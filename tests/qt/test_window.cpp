@@ -309,6 +309,67 @@ TEST_F(QtWindow, PasteAndCutGoThroughTheClipboard)
     ExpectWidgetsShowControls();
 }
 
+// Opens the edit's own context menu and chooses its paste.
+void PasteFromMenu(QLineEdit& edit)
+{
+    bool pasted = false;
+    // The menu opens from the event; its paste is chosen once it is up.
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+        menu->close();
+        ASSERT_NE(paste, nullptr);
+        ASSERT_TRUE(paste->isEnabled());
+        paste->trigger();
+        pasted = true;
+    });
+    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&edit, &open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasted; }));
+}
+
+// A text far longer than the box holds, pasted by either way: the box and its widget keep
+// exactly its first MaxLength units (one fewer where a surrogate pair would be cut), and the
+// keys go on working.
+TEST_F(QtWindow, ALongPasteFillsTheBoxToItsLimit)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool menu;
+    };
+    const std::u16string marks = u"M1" + std::u16string(40000, u'\u0301');
+    std::u16string emoji = u"M";
+    while (emoji.size() < 40000) emoji += u"\U0001F600";  // a pair straddles the limit
+    const Case cases[] = {
+        {"combining marks by Ctrl+V", marks, false},
+        {"combining marks from the menu", marks, true},
+        {"emoji by Ctrl+V", emoji, false},
+        {"emoji from the menu", emoji, true},
+    };
+    Show();
+    FocusCombo();
+    const auto limit = static_cast<size_t>(form->cboxTapSize->MaxLength());
+    for (const Case& c : cases) {
+        Key(Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(QString::fromStdU16String(c.text));
+        if (c.menu)
+            PasteFromMenu(*Combo()->lineEdit());
+        else
+            Key(Qt::Key_V, Qt::ControlModifier);
+        const bool pairCut = c.text[limit - 1] >= 0xD800 && c.text[limit - 1] <= 0xDBFF;
+        const std::u16string kept = c.text.substr(0, pairCut ? limit - 1 : limit);
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(kept)) << c.name;
+        ExpectWidgetsShowControls(c.name);
+        Key(Qt::Key_Backspace);
+        EXPECT_EQ(form->cboxTapSize->Text().Length(), static_cast<int>(kept.size()) - (c.text[kept.size() - 1] == u'\u0301' ? 1 : 2)) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+}
+
 // "M10×1.5" in the box with the caret after the M, focused; the point of the box's edit where
 // a click or a drop puts the caret after the M.
 QPoint QtWindow::CaretAfterM()
@@ -335,24 +396,7 @@ TEST_F(QtWindow, TwoLinesFromTheEditsMenuOrADropKeepTheRestOfTheText)
         {"the menu's paste",
          [](QLineEdit& edit, QPoint) {
              QGuiApplication::clipboard()->setText(Q(u"abc\ndef"));
-             bool pasted = false;
-             // The menu opens from the event; its paste is chosen once it is up.
-             QTimer::singleShot(50, [&] {
-                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                 ASSERT_NE(menu, nullptr);
-                 QAction* paste = nullptr;
-                 for (QAction* action : menu->actions())
-                     if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
-                 if (!paste) menu->close();
-                 ASSERT_NE(paste, nullptr);
-                 ASSERT_TRUE(paste->isEnabled());
-                 menu->close();
-                 paste->trigger();
-                 pasted = true;
-             });
-             QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
-             QApplication::sendEvent(&edit, &open);
-             ASSERT_TRUE(QTest::qWaitFor([&] { return pasted; }));
+             PasteFromMenu(edit);
          }},
         {"a drop",
          [](QLineEdit& edit, QPoint at) {

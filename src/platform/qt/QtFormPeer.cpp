@@ -3,6 +3,7 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/Form.h"
+#include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtConvert.h"
 
 #include <QEvent>
@@ -17,6 +18,7 @@ public:
     {
         auto* window = new QWidget(nullptr, Qt::Window);
         window->setAutoFillBackground(true);
+        SetAccessibleRole(window, QAccessible::Window);  // a frame titled by the caption
         Attach(window);
         MirrorAll();
     }

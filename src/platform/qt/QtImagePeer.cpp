@@ -3,6 +3,7 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/Image.h"
+#include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtConvert.h"
 
 #include <QImage>
@@ -21,6 +22,7 @@ public:
     {
         auto* widget = new TPaintedWidget<QWidget>(parent);
         widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        SetAccessibleRole(widget, QAccessible::Graphic);
         widget->OnPaint = [this](QPainter& painter) { Paint(painter); };
         Attach(widget);
         MirrorAll();
@@ -29,6 +31,11 @@ public:
 protected:
     void Mirror(TChange what) override
     {
+        if (what == TChange::Hint) {
+            // A picture has no caption: its hint is what names it.
+            Widget()->setAccessibleName(ToQString(FImage.Hint()));
+            return;
+        }
         if (what == TChange::Picture) {
             FCache.reset();
             FDrawn.reset();

@@ -5,6 +5,7 @@
 #include "platform/LabeledEdit.h"
 #include "platform/qt/QtConvert.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -20,6 +21,8 @@ public:
         FLabel->setTextFormat(Qt::PlainText);
         auto* line = new QLineEdit(parent);
         line->setMaxLength(32767);
+        // The label names the edit to assistive technology (labelled-by).
+        FLabel->setBuddy(line);
         Attach(line);
         QObject::connect(line, &QLineEdit::textEdited, &Hook(), [this](const QString& text) {
             Guarded([&] { FEdit.UserEditText(FromQString(text)); });
@@ -52,7 +55,12 @@ protected:
         case TChange::Label: {
             if (!FLabel) break;
             const TBoundLabel& label = FEdit.EditLabel();
-            FLabel->setText(ToQString(label.Caption));
+            if (!SameText(FLabel->text(), label.Caption)) {
+                FLabel->setText(ToQString(label.Caption));
+                // The edit's name is its label's caption, which just changed.
+                QAccessibleEvent renamed(Widget(), QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&renamed);
+            }
             FLabel->setGeometry(label.Left, label.Top, label.Width, label.Height);
             break;
         }

@@ -3,6 +3,7 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/Panel.h"
+#include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtConvert.h"
 
 #include <QFrame>
@@ -39,6 +40,7 @@ public:
         auto* frame = new TPaintedWidget<QFrame>(parent);
         frame->setFrameStyle(QFrame::NoFrame);
         frame->setAutoFillBackground(true);
+        SetAccessibleRole(frame, QAccessible::Pane);
         frame->OnPaint = [this](QPainter& painter) { Paint(painter); };
         Attach(frame);
         MirrorAll();

@@ -62,7 +62,7 @@ void TQtPeer::MirrorAll()
 {
     for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
                          TChange::EditState, TChange::Checked, TChange::Picture,
-                         TChange::TabStop, TChange::Label, TChange::Bounds, TChange::Visible})
+                         TChange::TabStop, TChange::Label, TChange::Hint, TChange::Bounds, TChange::Visible})
         Changed(what);
 }
 
@@ -92,6 +92,9 @@ void TQtPeer::Mirror(TChange what)
         break;
     case TChange::Focus:
         if (Focusable() && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+        break;
+    case TChange::Hint:
+        w->setAccessibleDescription(ToQString(FControl.Hint()));
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/RadioButton.h"
+#include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtConvert.h"
 
 #include <QKeyEvent>
@@ -15,6 +16,7 @@ class TRadioButtonPeer : public TQtPeer {
 public:
     TRadioButtonPeer(TRadioButton& button, QWidget* parent) : TQtPeer(button), FButton(button)
     {
+        InstallAccessibleFactory();
         auto* radio = new QRadioButton(parent);
         // Which button is checked is the control's decision, not Qt's.
         radio->setAutoExclusive(false);

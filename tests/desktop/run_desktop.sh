@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The program as a desktop meets it, on a virtual X display of its own:
+#   1. read through AT-SPI, as a screen reader does (atspi_check.py);
+#   2. on desktops scaled by Xft.dpi: the window's size on the screen follows the factor;
+#   3. under a dark desktop palette and under none: the window's colours follow.
+# Usage: run_desktop.sh PROGRAM. Screenshots go to $E2E_SHOTS when it is set.
+set -euo pipefail
+
+PROGRAM=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+SHOTS=${E2E_SHOTS:-}
+[ -z "$SHOTS" ] || mkdir -p "$SHOTS"
+
+for tool in Xvfb xrdb xwininfo xdotool xdpyinfo dbus-run-session /usr/bin/import /usr/bin/convert; do
+  command -v "$tool" >/dev/null || { echo "run_desktop: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+/usr/bin/python3 -c 'import pyatspi' || { echo "run_desktop: python3-pyatspi is missing" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -z "$app_pid" ] || { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "run_desktop: FAIL: $*" >&2; exit 1; }
+
+# A display of our own. -noreset keeps the resources set with xrdb when the last client
+# leaves.
+display=140
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+export DISPLAY=":$display"
+Xvfb "$DISPLAY" -screen 0 1920x1600x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING \
+  XDG_CURRENT_DESKTOP KDE_SESSION_VERSION QT_QPA_PLATFORMTHEME
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+
+set_dpi() { echo "Xft.dpi: $1" | xrdb -nocpp -load /dev/stdin; }
+
+# Starts the program with extra environment settings and waits for its window.
+start() {
+  env "$@" "$PROGRAM" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^ネジ規格$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; fail "the program ended at start"; }
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window appeared"
+}
+
+stop() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+# The colour of a screen pixel as RRGGBB, once it is that colour (the first frames may
+# still be on their way), or whatever it is after a few seconds.
+pixel_becomes() {
+  local x=$1 y=$2 want=$3 got=""
+  for _ in $(seq 50); do
+    got=$(/usr/bin/import -silent -window root -crop "1x1+$x+$y" +repage -depth 8 txt:- | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | head -n 1)
+    [ "${got^^}" = "$want" ] && return 0
+    sleep 0.1
+  done
+  echo "$got"
+  return 1
+}
+
+echo "== AT-SPI"
+set_dpi 96
+timeout 120 dbus-run-session -- /usr/bin/python3 "$HERE/atspi_check.py" "$PROGRAM" 2>"$work/atspi.log" \
+  || { grep -v -e 'dbus-daemon' -e 'SpiRegistry' "$work/atspi.log" >&2; fail "AT-SPI check"; }
+echo "ok: radio buttons, labelled edits, the size box's description, the drawing's name, for both kinds"
+
+echo "== scaled desktops"
+# dpi, the window's size on the screen (582 x 633 logical pixels times the factor, as Qt
+# rounds it)
+for row in "96 582x633" "144 873x950" "192 1164x1266"; do
+  read -r dpi want <<<"$row"
+  set_dpi "$dpi"
+  start
+  got=""
+  for _ in $(seq 50); do
+    got=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$got" = "$want" ] && break
+    sleep 0.1
+  done
+  [ "$got" = "$want" ] || fail "Xft.dpi $dpi: window $got, expected $want"
+  # The form's ground, just inside the window at every factor.
+  pixel_becomes 2 2 F0F0F0 >/dev/null || fail "Xft.dpi $dpi: the window was not painted"
+  if [ -n "$SHOTS" ]; then
+    sleep 0.5
+    /usr/bin/import -silent -window root -crop "${want}+0+0" +repage "$SHOTS/window-dpi$dpi.png"
+  fi
+  stop
+  echo "ok: Xft.dpi $dpi -> $want"
+done
+set_dpi 96
+
+echo "== desktop colours"
+# A dark palette set by the desktop's theme (read by Qt from the KDE colour settings), and
+# no theme at all. Pixels: the window's ground, the panel's, the inside of the M edit.
+mkdir -p "$work/dark"
+cat >"$work/dark/kdeglobals" <<'EOF'
+[Colors:Window]
+BackgroundNormal=35,38,41
+ForegroundNormal=239,240,241
+[Colors:View]
+BackgroundNormal=27,30,32
+ForegroundNormal=252,252,252
+[Colors:Button]
+BackgroundNormal=49,54,59
+ForegroundNormal=252,252,252
+EOF
+for row in "none F0F0F0 FFFFFF" "dark 232629 1B1E20"; do
+  read -r theme face base <<<"$row"
+  if [ "$theme" = dark ]; then
+    start XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME="$work/dark"
+  else
+    start
+  fi
+  for spot in "2 2 $face window" "280 100 $face panel" "460 52 $base edit"; do
+    read -r x y want what <<<"$spot"
+    got=$(pixel_becomes "$x" "$y" "$want") || fail "theme $theme: $what at $x,$y is $got, expected $want"
+  done
+  [ -z "$SHOTS" ] || /usr/bin/import -silent -window root -crop 582x633+0+0 +repage "$SHOTS/window-theme-$theme.png"
+  stop
+  echo "ok: theme $theme"
+done
+echo "run_desktop: all checks passed"

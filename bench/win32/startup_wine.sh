@@ -3,6 +3,8 @@
 # baseline under wine64, alternating the two run by run (bench/startup_alternating.sh), in
 # one wine prefix on a virtual display with a window manager (tests/win32/wine-env.sh). The
 # wine server is kept running between the runs, as it is on a desktop where wine is in use.
+# A second alternating series reports the CPU time (user + system) of each run, which a
+# shared, busy machine disturbs less than the wall-clock time.
 # Usage: bench/win32/startup_wine.sh PROGRAM.exe BASELINE.exe [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,3 +20,18 @@ for name in program baseline; do
   chmod +x "$work/$name"
 done
 bash "$here/../startup_alternating.sh" "$work/program" "$work/baseline" "$runs"
+
+export NEJI_EXIT_AFTER_FIRST_FRAME=1
+cpu() {  # COMMAND: its user + system time in ms
+  local t
+  t=$( { TIMEFORMAT='%U %S'; time "$1" >/dev/null 2>&1; } 2>&1 )
+  awk '{printf "%d\n", ($1 + $2) * 1000}' <<<"$t"
+}
+ours=() base=()
+for ((i = 0; i < runs; i++)); do
+  ours+=("$(cpu "$work/program")")
+  base+=("$(cpu "$work/baseline")")
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+awk -v o="$(median "${ours[@]}")" -v b="$(median "${base[@]}")" 'BEGIN {
+  printf "CPU time, program median:  %d ms\nCPU time, baseline median: %d ms\nCPU ratio: %.3f\n", o, b, o/b }'

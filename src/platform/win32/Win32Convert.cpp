@@ -71,17 +71,38 @@ std::shared_ptr<TFontHandle> MapFont(const TFont& font)
     return shared;
 }
 
+namespace {
+
+// One memory device context for every measurement, made on first use: the layout measures
+// its labels many times while the window is built.
+class TMeasureDC {
+public:
+    TMeasureDC() : FDC(CreateCompatibleDC(nullptr)) {}
+    ~TMeasureDC()
+    {
+        if (FDC) DeleteDC(FDC);
+    }
+    TMeasureDC(const TMeasureDC&) = delete;
+    TMeasureDC& operator=(const TMeasureDC&) = delete;
+    HDC Get() const { return FDC; }
+
+private:
+    HDC FDC;
+};
+
+}  // namespace
+
 TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text)
 {
-    const auto handle = MapFont(font);
-    HDC dc = GetDC(nullptr);
+    static TMeasureDC measure;
+    HDC dc = measure.Get();
     if (!dc) return {0, 0};
+    const auto handle = MapFont(font);
     HGDIOBJ old = SelectObject(dc, handle->Get());
     SIZE size{0, 0};
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     if (!text.IsEmpty()) GetTextExtentPoint32W(dc, WideOf(text), text.Length(), &size);
     SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
 }

@@ -35,7 +35,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     // The picture decoder (the Windows Imaging Component) is a COM server of this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    int status = 0;
+    int status = 1;
     {
         TApplication app(ModuleFileName());
         try {
@@ -47,11 +47,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             Application->Run();
         } catch (const Exception& e) {
             Application->ShowException(e);
-            status = 1;
         } catch (...) {
             Application->ShowException(Exception(u""));
-            status = 1;
         }
+        // 0 only after the window was shown and closed as asked, as on Linux.
+        status = app.ExitCode();
     }
     if (SUCCEEDED(com)) CoUninitialize();
     return status;

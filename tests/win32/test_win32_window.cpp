@@ -3,6 +3,7 @@
 // as the keyboard would leave it). Run under wine64 on a virtual display.
 #include "forms/Quorvel_.h"
 #include "platform/Application.h"
+#include "platform/Panel.h"
 #include "platform/win32/Win32Backend.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -263,6 +265,42 @@ TEST_F(Win32Window, ControlsGetTheLayoutsFontsAndPlaces)
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
+}
+
+// The panel's child windows from the top of the z-order down.
+std::vector<HWND> StackOf(HWND parent)
+{
+    std::vector<HWND> stack;
+    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) stack.push_back(w);
+    return stack;
+}
+
+TEST_F(Win32Window, LaterControlsLieAboveEarlierOnesAndShowAsTheControlSays)
+{
+    Show();
+    HWND panel = Win(*form->Panel1);
+    const auto depth = [&](HWND w) {
+        const auto stack = StackOf(panel);
+        return std::find(stack.begin(), stack.end(), w) - stack.begin();
+    };
+    // So the radio buttons are drawn over the group box's frame.
+    const auto& controls = form->Panel1->Controls();
+    for (size_t i = 1; i < controls.size(); ++i)
+        EXPECT_LT(depth(Win(*controls[i])), depth(Win(*controls[i - 1]))) << "child " << i;
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
+    EXPECT_FALSE(IsWindowVisible(Win(*form->Image2)));
+    for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH})
+        EXPECT_TRUE(IsWindowVisible(Win32LabelOf(*edit)));
+
+    // A control that joins the panel once the others have their windows goes on top.
+    auto* extra = form->Adopt(std::make_unique<TPanel>());
+    extra->SetBounds(1, 1, 10, 10);
+    extra->SetParent(form->Panel1);
+    form->SetVisible(false);
+    app->Backend()->ShowForm(*form);
+    ASSERT_NE(Win(*extra), nullptr);
+    EXPECT_EQ(StackOf(panel).front(), Win(*extra));
+    EXPECT_TRUE(IsWindowVisible(Win(*extra)));
 }
 
 struct TTypingCase {

@@ -47,8 +47,7 @@ class TComboBoxPeer : public TWin32Peer {
 public:
     TComboBoxPeer(TComboBox& box, HWND parent) : TWin32Peer(box), FBox(box)
     {
-        HWND combo = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                                     0, 0, 0, 0, parent, nullptr, ProgramInstance(), nullptr);
+        HWND combo = CreateChildWindow(box, 0, L"COMBOBOX", L"", WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent);
         if (!combo) throw Exception(u"A combo box could not be created.");
         COMBOBOXINFO info{};
         info.cbSize = sizeof info;
@@ -417,8 +416,7 @@ private:
         const int height = std::max(1, FBox.Height());
         const int item = std::max(1, static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
         const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, FBox.Items().Count())));
-        SetWindowPos(combo, nullptr, FBox.Left(), FBox.Top(), FBox.Width(), height + rows * item + 2,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceWindow(combo, FBox.Left(), FBox.Top(), FBox.Width(), height + rows * item + 2);
         // The closed box's window is as high as its edit field and the field's frame: the
         // field is made as high as that leaves. (What CB_GETITEMHEIGHT reports need not be
         // what CB_SETITEMHEIGHT was given, so the window's height is what is compared.)

@@ -74,20 +74,37 @@ std::shared_ptr<TFontHandle> MapFont(const TFont& font)
 namespace {
 
 // One memory device context for every measurement, made on first use: the layout measures
-// its labels many times while the window is built.
+// its labels many times while the window is built. The font last measured with stays
+// selected and alive, so that measuring again in it makes no new font: the labels are
+// measured before any window holds their font.
 class TMeasureDC {
 public:
     TMeasureDC() : FDC(CreateCompatibleDC(nullptr)) {}
     ~TMeasureDC()
     {
+        if (FDC && FOriginal) SelectObject(FDC, FOriginal);
         if (FDC) DeleteDC(FDC);
     }
     TMeasureDC(const TMeasureDC&) = delete;
     TMeasureDC& operator=(const TMeasureDC&) = delete;
-    HDC Get() const { return FDC; }
+
+    // The context with font selected; nullptr when there is none.
+    HDC With(const TFont& font)
+    {
+        if (!FDC) return nullptr;
+        auto handle = MapFont(font);
+        if (handle != FFont) {
+            HGDIOBJ old = SelectObject(FDC, handle->Get());
+            if (!FOriginal) FOriginal = old;
+            FFont = std::move(handle);
+        }
+        return FDC;
+    }
 
 private:
     HDC FDC;
+    HGDIOBJ FOriginal = nullptr;  // the context's own font, put back before it goes
+    std::shared_ptr<TFontHandle> FFont;
 };
 
 }  // namespace
@@ -95,14 +112,11 @@ private:
 TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text)
 {
     static TMeasureDC measure;
-    HDC dc = measure.Get();
+    HDC dc = measure.With(font);
     if (!dc) return {0, 0};
-    const auto handle = MapFont(font);
-    HGDIOBJ old = SelectObject(dc, handle->Get());
     SIZE size{0, 0};
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     if (!text.IsEmpty()) GetTextExtentPoint32W(dc, WideOf(text), text.Length(), &size);
-    SelectObject(dc, old);
     return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
 }

@@ -62,12 +62,17 @@ protected:
             RECT rect{0, 0, FForm.ClientWidth(), FForm.ClientHeight()};
             AdjustWindowRectEx(&rect, kStyle, FALSE, kExStyle);
             UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-            if (FForm.Position() != TPosition::poDesigned || !FPlaced) flags |= SWP_NOMOVE;
+            const bool move = FForm.Position() == TPosition::poDesigned && FPlaced;
+            if (!move) flags |= SWP_NOMOVE;
+            RECT now;
+            if (!move && GetWindowRect(w, &now) && now.right - now.left == rect.right - rect.left &&
+                now.bottom - now.top == rect.bottom - rect.top)
+                break;  // the window was made at this size
             SetWindowPos(w, nullptr, FForm.Left(), FForm.Top(), rect.right - rect.left, rect.bottom - rect.top, flags);
             break;
         }
         case TChange::Caption:
-            SetWindowTextW(w, WideOf(FForm.Caption()));
+            if (!HasText(w, FForm.Caption())) SetWindowTextW(w, WideOf(FForm.Caption()));
             break;
         case TChange::Color:
             InvalidateRect(w, nullptr, TRUE);

@@ -6,16 +6,21 @@
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Convert.h"
 
+#include <algorithm>
+
 namespace {
 
 class TLabeledEditPeer : public TWin32Peer {
 public:
     TLabeledEditPeer(TLabeledEdit& edit, HWND parent) : TWin32Peer(edit), FEdit(edit)
     {
-        FLabel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, parent, nullptr,
+        const TBoundLabel& label = edit.EditLabel();
+        FLabel = CreateWindowExW(0, L"STATIC", WideOf(label.Caption),
+                                 WS_CHILD | SS_LEFT | SS_NOPREFIX | (edit.Visible() ? WS_VISIBLE : 0), label.Left,
+                                 label.Top, std::max(0, label.Width), std::max(0, label.Height), parent, nullptr,
                                  ProgramInstance(), nullptr);
-        HWND line = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL | ES_LEFT, 0, 0, 0, 0,
-                                    parent, nullptr, ProgramInstance(), nullptr);
+        HWND line = CreateChildWindow(edit, WS_EX_CLIENTEDGE, L"EDIT", WideOf(edit.Text()), ES_AUTOHSCROLL | ES_LEFT,
+                                      parent);
         if (!FLabel || !line) {
             if (FLabel) DestroyWindow(FLabel);
             if (line) DestroyWindow(line);
@@ -55,13 +60,12 @@ protected:
         case TChange::Label: {
             const TBoundLabel& label = FEdit.EditLabel();
             if (!HasText(FLabel, label.Caption)) SetWindowTextW(FLabel, WideOf(label.Caption));
-            SetWindowPos(FLabel, nullptr, label.Left, label.Top, label.Width, label.Height,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+            PlaceWindow(FLabel, label.Left, label.Top, label.Width, label.Height);
             break;
         }
         case TChange::Visible:
             TWin32Peer::Mirror(what);
-            ShowWindow(FLabel, FEdit.Visible() ? SW_SHOWNA : SW_HIDE);
+            ShowWindowAs(FLabel, FEdit.Visible());
             break;
         case TChange::Font:
             TWin32Peer::Mirror(what);

@@ -16,6 +16,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <exception>
 #include <unordered_map>
 
@@ -153,12 +154,52 @@ HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exSt
 {
     const wchar_t* name = RegisterWindowClass(kind);
     if (!name) throw Exception(u"The program's window class could not be registered.");
-    const bool child = (style & WS_CHILD) != 0;
-    HWND window = CreateWindowExW(exStyle, name, L"", style, child ? 0 : CW_USEDEFAULT, child ? 0 : CW_USEDEFAULT,
-                                  child ? 0 : CW_USEDEFAULT, child ? 0 : CW_USEDEFAULT, parent, nullptr,
-                                  ProgramInstance(), &peer);
+    HWND window = nullptr;
+    if ((style & WS_CHILD) != 0) {
+        window = CreateChildWindow(peer.Control(), exStyle, name, L"", style, parent, &peer);
+    } else {
+        // A form's frame goes around its client size; the system picks the place.
+        int width = CW_USEDEFAULT, height = CW_USEDEFAULT;
+        if (const auto* form = dynamic_cast<const TForm*>(&peer.Control())) {
+            RECT rect{0, 0, std::max(0, form->ClientWidth()), std::max(0, form->ClientHeight())};
+            if (AdjustWindowRectEx(&rect, style, FALSE, exStyle)) {
+                width = rect.right - rect.left;
+                height = rect.bottom - rect.top;
+            }
+        }
+        window = CreateWindowExW(exStyle, name, WideOf(peer.Control().Caption()), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 width, height, parent, nullptr, ProgramInstance(), &peer);
+    }
     if (!window) throw Exception(u"A window of the program could not be created.");
     return window;
+}
+
+HWND CreateChildWindow(const TControl& control, DWORD exStyle, const wchar_t* className, const wchar_t* text,
+                       DWORD style, HWND parent, void* param)
+{
+    if (control.Visible()) style |= WS_VISIBLE;
+    return CreateWindowExW(exStyle, className, text, style | WS_CHILD, control.Left(), control.Top(),
+                           std::max(0, control.Width()), std::max(0, control.Height()), parent, nullptr,
+                           ProgramInstance(), param);
+}
+
+void PlaceWindow(HWND window, int left, int top, int width, int height)
+{
+    width = std::max(0, width);
+    height = std::max(0, height);
+    RECT now;
+    if (GetWindowRect(window, &now)) {
+        MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&now), 2);
+        if (now.left == left && now.top == top && now.right - now.left == width && now.bottom - now.top == height)
+            return;
+    }
+    SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ShowWindowAs(HWND window, bool visible)
+{
+    const bool shown = (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != visible) ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 TWin32Peer::TWin32Peer(TControl& control) : FControl(control) {}
@@ -230,11 +271,10 @@ void TWin32Peer::Mirror(TChange what)
 {
     switch (what) {
     case TChange::Bounds:
-        SetWindowPos(FWindow, nullptr, FControl.Left(), FControl.Top(), FControl.Width(), FControl.Height(),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceWindow(FWindow, FControl.Left(), FControl.Top(), FControl.Width(), FControl.Height());
         break;
     case TChange::Visible:
-        ShowWindow(FWindow, FControl.Visible() ? SW_SHOWNA : SW_HIDE);
+        ShowWindowAs(FWindow, FControl.Visible());
         break;
     case TChange::Font:
         FFont = MapFont(FControl.Font());
@@ -325,19 +365,41 @@ std::unique_ptr<TWin32Peer> MakePeer(TControl& control)
     return nullptr;
 }
 
+void CreatePeersOf(TControl& control);
+
+// Later siblings lie above earlier ones, so that the controls over the group box's
+// rectangle are drawn over its frame. The system puts a new child window below its
+// siblings, so the children are made from the last to the first, and each then lies where
+// it belongs without being moved. Only a child made after an earlier sibling already had
+// its window is moved, to just below the nearest later sibling's window.
+void CreateChildPeers(TWinControl& parent)
+{
+    const auto& children = parent.Controls();
+    for (size_t i = children.size(); i-- > 0;) {
+        TControl& child = *children[i];
+        if (!child.Peer()) {
+            if (auto peer = MakePeer(child)) {
+                HWND window = peer->Window();
+                child.SetPeer(std::move(peer));
+                const auto hasWindow = [](const TControl* c) { return PeerWindow(*c) != nullptr; };
+                if (window && std::any_of(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(i), hasWindow)) {
+                    HWND above = HWND_TOP;
+                    for (size_t j = i + 1; j < children.size() && above == HWND_TOP; ++j)
+                        if (HWND w = PeerWindow(*children[j])) above = w;
+                    SetWindowPos(window, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                }
+            }
+        }
+        CreatePeersOf(child);
+    }
+}
+
 void CreatePeersOf(TControl& control)
 {
-    if (!control.Peer()) {
-        if (auto peer = MakePeer(control)) {
-            // Later siblings lie above earlier ones, so that the controls over the group
-            // box's rectangle are drawn over its frame.
-            if (HWND window = peer->Window(); window && control.Parent())
-                SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            control.SetPeer(std::move(peer));
-        }
+    if (!control.Peer() && !control.Parent()) {
+        if (auto peer = MakePeer(control)) control.SetPeer(std::move(peer));
     }
-    if (auto* win = dynamic_cast<TWinControl*>(&control))
-        for (TControl* child : win->Controls()) CreatePeersOf(*child);
+    if (auto* win = dynamic_cast<TWinControl*>(&control)) CreateChildPeers(*win);
 }
 
 }  // namespace

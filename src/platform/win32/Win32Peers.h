@@ -91,7 +91,7 @@ private:
 TWin32Peer* PeerOfWindow(HWND window);
 
 // Creates peers for form and every control on it that has none yet, parents before
-// children; a child created later lies above its earlier siblings, as on the form.
+// children; a later sibling lies above the earlier ones, as on the form.
 void CreatePeers(TForm& form);
 
 // The window of a control's peer; nullptr without a peer.
@@ -102,8 +102,19 @@ HWND PeerWindow(const TControl& control);
 // requests of child controls to their peers. The form's class carries the program's icon.
 enum class TWindowKind { Form, Child };
 const wchar_t* RegisterWindowClass(TWindowKind kind);
-// Creates a window of the program's own class for peer.
+// Creates a window of the program's own class for peer: a form at the system's default
+// place, a child as CreateChildWindow does.
 HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exStyle, HWND parent);
+// Creates a child window at the control's place, shown when the control is, so that it
+// needs no move and no show once it is made: on a desktop each of those costs a round of
+// sizing messages. param goes to WM_NCCREATE as CreateWindowExW's last argument.
+HWND CreateChildWindow(const TControl& control, DWORD exStyle, const wchar_t* className, const wchar_t* text,
+                       DWORD style, HWND parent, void* param = nullptr);
+// Moves window to left, top with the size width x height (in its parent's client
+// coordinates), unless it is there already.
+void PlaceWindow(HWND window, int left, int top, int width, int height);
+// Shows or hides window without activating it, unless it is so already.
+void ShowWindowAs(HWND window, bool visible);
 
 // The peers, one file each (Win32FormPeer.cpp, Win32PanelPeer.cpp ...). Each places its
 // window on parent, the container of the control's parent.

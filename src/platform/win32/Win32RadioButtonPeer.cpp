@@ -13,8 +13,7 @@ class TRadioButtonPeer : public TWin32Peer {
 public:
     TRadioButtonPeer(TRadioButton& button, HWND parent) : TWin32Peer(button), FButton(button)
     {
-        HWND radio = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | BS_RADIOBUTTON, 0, 0, 0, 0, parent, nullptr,
-                                     ProgramInstance(), nullptr);
+        HWND radio = CreateChildWindow(button, 0, L"BUTTON", WideOf(button.Caption()), BS_RADIOBUTTON, parent);
         if (!radio) throw Exception(u"A radio button could not be created.");
         Attach(radio);
         MirrorAll();
@@ -53,7 +52,7 @@ protected:
     {
         switch (what) {
         case TChange::Caption:
-            SetWindowTextW(Window(), WideOf(FButton.Caption()));
+            if (!HasText(Window(), FButton.Caption())) SetWindowTextW(Window(), WideOf(FButton.Caption()));
             break;
         case TChange::Checked: {
             const WPARAM state = FButton.Checked() ? BST_CHECKED : BST_UNCHECKED;

@@ -12,8 +12,7 @@ class TRadioGroupPeer : public TWin32Peer {
 public:
     TRadioGroupPeer(TRadioGroup& group, HWND parent) : TWin32Peer(group)
     {
-        HWND box = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, 0, 0, 0, 0, parent, nullptr,
-                                   ProgramInstance(), nullptr);
+        HWND box = CreateChildWindow(group, 0, L"BUTTON", WideOf(group.Caption()), WS_CLIPSIBLINGS | BS_GROUPBOX, parent);
         if (!box) throw Exception(u"The frame of a radio group could not be created.");
         Attach(box);
         MirrorAll();
@@ -38,8 +37,9 @@ public:
 protected:
     void Mirror(TChange what) override
     {
-        if (what == TChange::Caption)
-            SetWindowTextW(Window(), WideOf(Control().Caption()));
+        if (what == TChange::Caption) {
+            if (!HasText(Window(), Control().Caption())) SetWindowTextW(Window(), WideOf(Control().Caption()));
+        }
         else
             TWin32Peer::Mirror(what);
     }

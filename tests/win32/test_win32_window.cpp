@@ -303,6 +303,24 @@ TEST_F(Win32Window, LaterControlsLieAboveEarlierOnesAndShowAsTheControlSays)
     EXPECT_TRUE(IsWindowVisible(Win(*extra)));
 }
 
+TEST_F(Win32Window, PeersLetGoOfWindowsDestroyedWithTheirParent)
+{
+    Show();
+    // As the end of the event loop does: the main window goes with every control's window.
+    ASSERT_TRUE(DestroyWindow(Win(*form)));
+    EXPECT_EQ(Win(*form), nullptr);
+    EXPECT_EQ(Win(*form->Panel1), nullptr);
+    EXPECT_EQ(Combo(), nullptr);
+    EXPECT_EQ(Edit(), nullptr);
+    EXPECT_EQ(Win32LabelOf(*form->leditD), nullptr);
+    // Later changes reach no window; the controls then go without destroying any again.
+    form->cboxTapSize->SetText(u"M8");
+    form->leditM->SetText(u"8");
+    form->Image2->SetVisible(true);
+    app.reset();
+    EXPECT_TRUE(Win32ProcessMessages());
+}
+
 struct TTypingCase {
     const char* Name;
     std::wstring Typed;

@@ -86,9 +86,14 @@ public:
             Win32DispatchMessage(msg);
         }
         FRunning = false;
-        // The window goes once the loop has ended; hidden first, its controls are released
-        // without the repainting each one would otherwise cause.
-        if (FMainWindow && IsWindow(FMainWindow)) ShowWindow(FMainWindow, SW_HIDE);
+        // The window goes once the loop has ended, hidden first and then with its controls'
+        // windows in one go: destroyed one by one, each would first be hidden and its parent
+        // repainted. The peers hear of it and let go of their windows.
+        if (FMainWindow && IsWindow(FMainWindow)) {
+            ShowWindow(FMainWindow, SW_HIDE);
+            DestroyWindow(FMainWindow);
+        }
+        FMainWindow = nullptr;
     }
 
     void Quit() override

@@ -47,7 +47,7 @@ class TComboBoxPeer : public TWin32Peer {
 public:
     TComboBoxPeer(TComboBox& box, HWND parent) : TWin32Peer(box), FBox(box)
     {
-        HWND combo = CreateChildWindow(box, 0, L"COMBOBOX", L"", WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent);
+        HWND combo = CreateChild(0, L"COMBOBOX", L"", WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent);
         if (!combo) throw Exception(u"A combo box could not be created.");
         COMBOBOXINFO info{};
         info.cbSize = sizeof info;
@@ -68,6 +68,12 @@ public:
     }
 
     HWND FocusWindow() const override { return FEdit; }
+
+    void WindowDestroyed(HWND window) override
+    {
+        if (window == FEdit) FEdit = nullptr;
+        TWin32Peer::WindowDestroyed(window);
+    }
     HWND Edit() const { return FEdit; }
 
     void Command(WORD code) override

@@ -75,7 +75,7 @@ protected:
             if (!HasText(w, FForm.Caption())) SetWindowTextW(w, WideOf(FForm.Caption()));
             break;
         case TChange::Color:
-            InvalidateRect(w, nullptr, TRUE);
+            Invalidate(w);
             break;
         case TChange::Visible:
             if (!FForm.Visible()) {

@@ -59,7 +59,7 @@ protected:
         if (what == TChange::Picture) {
             FDrawn.reset();
             FFailed = false;
-            InvalidateRect(Window(), nullptr, TRUE);
+            Invalidate(Window());
             return;
         }
         TWin32Peer::Mirror(what);

@@ -19,8 +19,7 @@ public:
                                  WS_CHILD | SS_LEFT | SS_NOPREFIX | (edit.Visible() ? WS_VISIBLE : 0), label.Left,
                                  label.Top, std::max(0, label.Width), std::max(0, label.Height), parent, nullptr,
                                  ProgramInstance(), nullptr);
-        HWND line = CreateChildWindow(edit, WS_EX_CLIENTEDGE, L"EDIT", WideOf(edit.Text()), ES_AUTOHSCROLL | ES_LEFT,
-                                      parent);
+        HWND line = CreateChild(WS_EX_CLIENTEDGE, L"EDIT", WideOf(edit.Text()), ES_AUTOHSCROLL | ES_LEFT, parent);
         if (!FLabel || !line) {
             if (FLabel) DestroyWindow(FLabel);
             if (line) DestroyWindow(line);
@@ -38,6 +37,12 @@ public:
     }
 
     HWND Label() const { return FLabel; }
+
+    void WindowDestroyed(HWND window) override
+    {
+        if (window == FLabel) FLabel = nullptr;
+        TWin32Peer::WindowDestroyed(window);
+    }
 
     void Command(WORD code) override
     {
@@ -69,7 +74,7 @@ protected:
             break;
         case TChange::Font:
             TWin32Peer::Mirror(what);
-            SendMessageW(FLabel, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+            SendMessageW(FLabel, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), Redraw());
             break;
         default:
             TWin32Peer::Mirror(what);

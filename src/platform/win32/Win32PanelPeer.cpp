@@ -68,11 +68,11 @@ protected:
     {
         switch (what) {
         case TChange::Caption:
-            InvalidateRect(Window(), nullptr, TRUE);
+            Invalidate(Window());
             break;
         case TChange::Bounds:
             TWin32Peer::Mirror(what);
-            InvalidateRect(Window(), nullptr, TRUE);  // the bevel settings report themselves as Bounds
+            Invalidate(Window());  // the bevel settings report themselves as Bounds
             break;
         default:
             TWin32Peer::Mirror(what);

@@ -14,7 +14,6 @@
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Convert.h"
 
-#include <commctrl.h>
 
 #include <algorithm>
 #include <exception>
@@ -37,9 +36,13 @@ HINSTANCE ProgramInstance() { return GetModuleHandleW(nullptr); }
 
 namespace {
 
+// The windows of the peers. A window of the system's classes is subclassed by putting
+// SubclassProc in front of its own procedure, Original; the table, not a window property,
+// says where each message goes on to, since a property is looked up in the window server
+// for every message.
 struct TWindowEntry {
-    TWin32Peer* Peer;
-    bool Subclassed;
+    TWin32Peer* Peer;   // nullptr once the peer is gone but its procedure could not be unhooked
+    WNDPROC Original;   // the window's own procedure; nullptr for the program's own windows
 };
 
 std::unordered_map<HWND, TWindowEntry>& Windows()
@@ -48,22 +51,36 @@ std::unordered_map<HWND, TWindowEntry>& Windows()
     return windows;
 }
 
-constexpr UINT_PTR kSubclassId = 1;
-
-LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const auto& windows = Windows();
+    const auto it = windows.find(window);
+    if (it == windows.end() || !it->second.Original) return DefWindowProcW(window, message, wParam, lParam);
+    // Copied: the table may change while the message is handled.
+    TWin32Peer* const peer = it->second.Peer;
+    const WNDPROC original = it->second.Original;
     try {
         LRESULT result = 0;
-        if (auto* peer = reinterpret_cast<TWin32Peer*>(data); peer && peer->Message(window, message, wParam, lParam, result))
-            return result;
+        if (peer && peer->Message(window, message, wParam, lParam, result)) return result;
     } catch (...) {
         // A peer's own failure: the system's procedure handles the message as if unhooked.
     }
     if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, &SubclassProc, kSubclassId);
+        if (GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&SubclassProc))
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
         Windows().erase(window);
+        if (peer) peer->WindowDestroyed(window);
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(original, window, message, wParam, lParam);
+}
+
+// Puts the window's own procedure back in place; false when another procedure has been put
+// in front of ours since, which then has to stay in the chain.
+bool Unhook(HWND window, WNDPROC original)
+{
+    if (GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&SubclassProc)) return false;
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    return true;
 }
 
 // Routes a child control's notification or colour request to the child's peer.
@@ -97,7 +114,7 @@ LRESULT CALLBACK OwnWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     try {
         if (message == WM_NCCREATE) {
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            if (auto* peer = static_cast<TWin32Peer*>(create->lpCreateParams)) Windows()[window] = {peer, false};
+            if (auto* peer = static_cast<TWin32Peer*>(create->lpCreateParams)) Windows()[window] = {peer, nullptr};
         }
         LRESULT result = 0;
         switch (message) {
@@ -116,7 +133,11 @@ LRESULT CALLBACK OwnWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     } catch (...) {
         // As in SubclassProc: the message goes on to the system's default handling.
     }
-    if (message == WM_NCDESTROY) Windows().erase(window);
+    if (message == WM_NCDESTROY) {
+        TWin32Peer* peer = PeerOfWindow(window);
+        Windows().erase(window);
+        if (peer) peer->WindowDestroyed(window);
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -156,7 +177,7 @@ HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exSt
     if (!name) throw Exception(u"The program's window class could not be registered.");
     HWND window = nullptr;
     if ((style & WS_CHILD) != 0) {
-        window = CreateChildWindow(peer.Control(), exStyle, name, L"", style, parent, &peer);
+        window = peer.CreateChild(exStyle, name, L"", style, parent, &peer);
     } else {
         // A form's frame goes around its client size; the system picks the place.
         int width = CW_USEDEFAULT, height = CW_USEDEFAULT;
@@ -174,12 +195,14 @@ HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exSt
     return window;
 }
 
-HWND CreateChildWindow(const TControl& control, DWORD exStyle, const wchar_t* className, const wchar_t* text,
-                       DWORD style, HWND parent, void* param)
+HWND TWin32Peer::CreateChild(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, HWND parent,
+                             void* param)
 {
-    if (control.Visible()) style |= WS_VISIBLE;
-    return CreateWindowExW(exStyle, className, text, style | WS_CHILD, control.Left(), control.Top(),
-                           std::max(0, control.Width()), std::max(0, control.Height()), parent, nullptr,
+    if (FControl.Visible()) style |= WS_VISIBLE;
+    if (const auto* win = dynamic_cast<const TWinControl*>(&FControl); win && Focusable() && win->TabStop())
+        style |= WS_TABSTOP;
+    return CreateWindowExW(exStyle, className, text, style | WS_CHILD, FControl.Left(), FControl.Top(),
+                           std::max(0, FControl.Width()), std::max(0, FControl.Height()), parent, nullptr,
                            ProgramInstance(), param);
 }
 
@@ -212,7 +235,11 @@ TWin32Peer::~TWin32Peer()
             ++it;
             continue;
         }
-        if (it->second.Subclassed) RemoveWindowSubclass(it->first, &SubclassProc, kSubclassId);
+        if (it->second.Original && !Unhook(it->first, it->second.Original)) {
+            it->second.Peer = nullptr;  // the messages still pass through, to the window's own procedure
+            ++it;
+            continue;
+        }
         it = windows.erase(it);
     }
     if (FWindow) DestroyWindow(FWindow);
@@ -230,15 +257,33 @@ void TWin32Peer::Attach(HWND window)
 void TWin32Peer::Hook(HWND window)
 {
     if (!window) return;
-    if (SetWindowSubclass(window, &SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
-        Windows()[window] = {this, true};
+    auto& windows = Windows();
+    if (const auto it = windows.find(window); it != windows.end()) {
+        it->second.Peer = this;  // hooked already
+        return;
+    }
+    // Entered first, so that the first message through SubclassProc finds it.
+    auto& entry = windows[window];
+    entry = {this, nullptr};
+    const LONG_PTR original = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
+    if (!original) {
+        windows.erase(window);
+        return;
+    }
+    windows[window].Original = reinterpret_cast<WNDPROC>(original);
+}
+
+void TWin32Peer::Invalidate(HWND window) const
+{
+    if (!FMirroringAll) InvalidateRect(window, nullptr, TRUE);
 }
 
 LRESULT TWin32Peer::Default(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const auto& windows = Windows();
     const auto it = windows.find(window);
-    if (it != windows.end() && it->second.Subclassed) return DefSubclassProc(window, message, wParam, lParam);
+    if (it != windows.end() && it->second.Original)
+        return CallWindowProcW(it->second.Original, window, message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -256,10 +301,12 @@ void TWin32Peer::Changed(TChange what)
 
 void TWin32Peer::MirrorAll()
 {
+    FMirroringAll = true;
     for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
                          TChange::EditState, TChange::Checked, TChange::Picture,
                          TChange::TabStop, TChange::Label, TChange::Bounds, TChange::Visible})
         Changed(what);
+    FMirroringAll = false;
 }
 
 HFONT TWin32Peer::FontHandle() const
@@ -278,10 +325,10 @@ void TWin32Peer::Mirror(TChange what)
         break;
     case TChange::Font:
         FFont = MapFont(FControl.Font());
-        SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FFont->Get()), TRUE);
+        SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FFont->Get()), Redraw());
         break;
     case TChange::Color:
-        InvalidateRect(FWindow, nullptr, TRUE);
+        Invalidate(FWindow);
         break;
     case TChange::TabStop:
         if (const auto* win = dynamic_cast<const TWinControl*>(&FControl); win && Focusable()) {
@@ -299,6 +346,11 @@ void TWin32Peer::Mirror(TChange what)
     default:
         break;
     }
+}
+
+void TWin32Peer::WindowDestroyed(HWND window)
+{
+    if (window == FWindow) FWindow = nullptr;
 }
 
 bool TWin32Peer::Message(HWND window, UINT message, WPARAM, LPARAM, LRESULT&)

@@ -47,8 +47,16 @@ public:
     virtual HWND FocusWindow() const { return FWindow; }
 
     void Changed(TChange what) final;
-    // Mirrors every part of the control's state.
+    // Mirrors every part of the control's state into the windows just made, which have not
+    // been painted yet: nothing is invalidated or redrawn meanwhile.
     void MirrorAll();
+
+    // Creates a child window of the peer at the control's place, shown when the control is
+    // and a tab stop when it is one, so that it needs no move, show or restyling once it is
+    // made: on a desktop each of those costs a round of sizing and painting messages.
+    // param goes to WM_NCCREATE as CreateWindowExW's last argument.
+    HWND CreateChild(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, HWND parent,
+                     void* param = nullptr);
 
     // A notification (WM_COMMAND) the peer's window sent to its parent.
     virtual void Command(WORD /*code*/) {}
@@ -59,6 +67,9 @@ public:
     // A message for one of the peer's windows, before the window's own procedure sees it.
     // Returns true when the message was handled; result is then what the procedure returns.
     virtual bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // One of the peer's windows is gone (WM_NCDESTROY), destroyed by the system with its
+    // parent: the peer no longer refers to it.
+    virtual void WindowDestroyed(HWND window);
 
 protected:
     // Takes window as the peer's own: destroyed with the peer, and found by PeerOfWindow.
@@ -74,6 +85,12 @@ protected:
     // Calls the window's own procedure for a message of a subclassed window.
     static LRESULT Default(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // Marks window for repainting, unless the windows are still being made.
+    void Invalidate(HWND window) const;
+    // Whether a change is to be shown at once (WM_SETFONT's redraw flag): not while the
+    // windows are being made.
+    BOOL Redraw() const { return FMirroringAll ? FALSE : TRUE; }
+
     // A brush of color: the system's own for a system colour, else one the peer keeps.
     HBRUSH BrushOf(TColor color);
     // The font the control draws with, as a handle shared with equal fonts.
@@ -85,6 +102,7 @@ private:
     std::shared_ptr<class TFontHandle> FFont;
     HBRUSH FBrush = nullptr;  // the last plain colour's brush, made by BrushOf
     TColor FBrushColor = 0;
+    bool FMirroringAll = false;
 };
 
 // The peer a window belongs to, nullptr for a window that belongs to none.
@@ -102,14 +120,9 @@ HWND PeerWindow(const TControl& control);
 // requests of child controls to their peers. The form's class carries the program's icon.
 enum class TWindowKind { Form, Child };
 const wchar_t* RegisterWindowClass(TWindowKind kind);
-// Creates a window of the program's own class for peer: a form at the system's default
-// place, a child as CreateChildWindow does.
+// Creates a window of the program's own class for peer: a form at its framed client size
+// and the system's default place, a child as TWin32Peer::CreateChild does.
 HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exStyle, HWND parent);
-// Creates a child window at the control's place, shown when the control is, so that it
-// needs no move and no show once it is made: on a desktop each of those costs a round of
-// sizing messages. param goes to WM_NCCREATE as CreateWindowExW's last argument.
-HWND CreateChildWindow(const TControl& control, DWORD exStyle, const wchar_t* className, const wchar_t* text,
-                       DWORD style, HWND parent, void* param = nullptr);
 // Moves window to left, top with the size width x height (in its parent's client
 // coordinates), unless it is there already.
 void PlaceWindow(HWND window, int left, int top, int width, int height);

@@ -13,7 +13,7 @@ class TRadioButtonPeer : public TWin32Peer {
 public:
     TRadioButtonPeer(TRadioButton& button, HWND parent) : TWin32Peer(button), FButton(button)
     {
-        HWND radio = CreateChildWindow(button, 0, L"BUTTON", WideOf(button.Caption()), BS_RADIOBUTTON, parent);
+        HWND radio = CreateChild(0, L"BUTTON", WideOf(button.Caption()), BS_RADIOBUTTON, parent);
         if (!radio) throw Exception(u"A radio button could not be created.");
         Attach(radio);
         MirrorAll();

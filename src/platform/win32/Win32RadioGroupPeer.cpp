@@ -12,7 +12,7 @@ class TRadioGroupPeer : public TWin32Peer {
 public:
     TRadioGroupPeer(TRadioGroup& group, HWND parent) : TWin32Peer(group)
     {
-        HWND box = CreateChildWindow(group, 0, L"BUTTON", WideOf(group.Caption()), WS_CLIPSIBLINGS | BS_GROUPBOX, parent);
+        HWND box = CreateChild(0, L"BUTTON", WideOf(group.Caption()), WS_CLIPSIBLINGS | BS_GROUPBOX, parent);
         if (!box) throw Exception(u"The frame of a radio group could not be created.");
         Attach(box);
         MirrorAll();

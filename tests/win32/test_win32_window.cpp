@@ -43,6 +43,7 @@ struct TSeenBox {
     std::wstring Text;
     HWND Owner;
     bool ErrorIcon;
+    bool OwnerDrawn = false;  // the owner's child windows were shown and drawn behind the box
 };
 std::vector<TSeenBox>* gSeenBoxes = nullptr;
 
@@ -67,6 +68,7 @@ BOOL CALLBACK CloseBox(HWND window, LPARAM)
     GetClassNameW(window, cls, 16);
     if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
     TSeenBox box{TextOf(window), L"", GetWindow(window, GW_OWNER), false};
+    if (HWND child = box.Owner ? GetWindow(box.Owner, GW_CHILD) : nullptr) box.OwnerDrawn = IsWindowVisible(child);
     EnumChildWindows(window, &CollectText, reinterpret_cast<LPARAM>(&box.Text));
     EnumChildWindows(window, &FindIcon, reinterpret_cast<LPARAM>(&box.ErrorIcon));
     if (gSeenBoxes) gSeenBoxes->push_back(box);
@@ -548,6 +550,23 @@ TEST_F(Win32Window, AnErrorInAHandlerIsShownInTheErrorBoxAndTheWindowGoesOn)
     Click(Edit());
     Type(Edit(), L"\x01M8");
     ExpectValues(L"8", L"13", L"6.5");
+}
+
+TEST_F(Win32Window, AnErrorOnActivationIsShownOverTheDrawnWindow)
+{
+    // The window's drawing is held back while the activation handler runs.
+    auto activate = form->OnActivate;
+    form->OnActivate = [activate](TObject* sender) {
+        activate(sender);
+        throw Exception(u"Broken activation");
+    };
+    Show();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, L"Broken activation.");
+    EXPECT_TRUE(boxes[0].OwnerDrawn);
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Panel1)));
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
+    EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
 }
 
 TEST_F(Win32Window, APictureThatFailsToDecodeIsReportedOnceOutsideThePaint)

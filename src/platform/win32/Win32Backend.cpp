@@ -105,6 +105,7 @@ public:
 
     void ShowMessageBox(const UnicodeString& title, const UnicodeString& text, TMessageKind kind) override
     {
+        ResumeDrawing();
         // Owned by the main window while it is shown, so that the box stays in front of it
         // and the window waits for it.
         HWND owner = FMainWindow && IsWindow(FMainWindow) && IsWindowVisible(FMainWindow) ? FMainWindow : nullptr;

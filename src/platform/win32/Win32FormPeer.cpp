@@ -5,7 +5,58 @@
 #include "platform/Form.h"
 #include "platform/win32/Win32Convert.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
+
+// While a form's activation handler runs, the windows on it are not drawn: what the
+// handler changes (label texts and sizes, which picture shows) is painted once with the rest
+// of the window, not as each change is made, which for a static label means painting it at
+// once. A message box opened meanwhile (an error in the handler) first has the window drawn
+// again, so that the box does not stand over an empty window.
+class TDrawingPause {
+public:
+    explicit TDrawingPause(HWND form) : FForm(form)
+    {
+        for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (IsWindowVisible(child)) FChildren.push_back(child);
+        for (HWND child : FChildren) SendMessageW(child, WM_SETREDRAW, FALSE, 0);
+        FOuter = FInnermost;
+        FInnermost = this;
+    }
+    ~TDrawingPause()
+    {
+        Resume();
+        // Pauses end in the order opposite to their start (an activation within the
+        // handler's message box makes one inside another).
+        if (FInnermost == this) FInnermost = FOuter;
+    }
+    TDrawingPause(const TDrawingPause&) = delete;
+    TDrawingPause& operator=(const TDrawingPause&) = delete;
+
+    void Resume()
+    {
+        if (std::exchange(FResumed, true)) return;
+        for (HWND child : FChildren)
+            if (IsWindow(child)) SendMessageW(child, WM_SETREDRAW, TRUE, 0);
+        if (!FChildren.empty() && IsWindow(FForm))
+            RedrawWindow(FForm, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+
+    // Ends every pause under way.
+    static void ResumeAll()
+    {
+        for (TDrawingPause* pause = FInnermost; pause; pause = pause->FOuter) pause->Resume();
+    }
+
+private:
+    HWND FForm;
+    std::vector<HWND> FChildren;
+    bool FResumed = false;
+    TDrawingPause* FOuter = nullptr;
+    static inline TDrawingPause* FInnermost = nullptr;
+};
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW;
@@ -27,6 +78,7 @@ public:
                 // The focus goes back to the control that had it, as in a dialog; the
                 // system's default would give it to the frame window itself.
                 RestoreFocus();
+                TDrawingPause pause(window);
                 Guarded([&] { FForm.UserActivated(); });
             }
             result = 0;
@@ -145,3 +197,5 @@ private:
 }  // namespace
 
 std::unique_ptr<TWin32Peer> MakeFormPeer(TForm& form) { return std::make_unique<TFormPeer>(form); }
+
+void ResumeDrawing() { TDrawingPause::ResumeAll(); }

@@ -112,6 +112,10 @@ TWin32Peer* PeerOfWindow(HWND window);
 // children; a later sibling lies above the earlier ones, as on the form.
 void CreatePeers(TForm& form);
 
+// Draws again the windows whose drawing is held back while a form's activation handler
+// runs (see Win32FormPeer.cpp); called before anything modal opens meanwhile.
+void ResumeDrawing();
+
 // The window of a control's peer; nullptr without a peer.
 HWND PeerWindow(const TControl& control);
 

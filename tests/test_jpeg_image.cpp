@@ -1,3 +1,4 @@
+#include "platform/JPEGEntropyCheck.h"
 #include "platform/JPEGImage.h"
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
@@ -393,7 +394,251 @@ TEST(JpegImageTest, FailedLoadKeepsThePicture)
     EXPECT_EQ(image.Pixels().Pixels.size(), 96u * 64u);
 }
 
+namespace {
+
+// Where the compressed data of each scan begins and ends in a valid picture, where each restart marker
+// (its 0xFF) is, and where the end marker is.
+struct TScanLayout {
+    std::vector<std::size_t> ScanStarts;
+    std::vector<std::size_t> ScanEnds;  // the marker after the data
+    std::vector<std::size_t> Restarts;
+    std::vector<std::size_t> Segments;  // the 0xFF of each marker segment
+    std::size_t End = 0;
+};
+
+TScanLayout LayoutOf(const Bytes& jpeg)
+{
+    TScanLayout layout;
+    std::size_t pos = 2;
+    while (pos + 3 < jpeg.size() && jpeg[pos] == 0xFF && jpeg[pos + 1] != 0xD9) {
+        const std::uint8_t marker = jpeg[pos + 1];
+        layout.Segments.push_back(pos);
+        pos += 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
+        if (marker != 0xDA) continue;
+        layout.ScanStarts.push_back(pos);
+        for (; pos + 1 < jpeg.size(); ++pos) {
+            if (jpeg[pos] != 0xFF || jpeg[pos + 1] == 0x00) continue;
+            if (jpeg[pos + 1] < 0xD0 || jpeg[pos + 1] > 0xD7) break;
+            layout.Restarts.push_back(pos++);
+        }
+        layout.ScanEnds.push_back(pos);
+    }
+    layout.End = pos;
+    return layout;
+}
+
+Bytes Replaced(Bytes jpeg, std::size_t at, const Bytes& with)
+{
+    std::copy(with.begin(), with.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+    return jpeg;
+}
+
+Bytes Erased(Bytes jpeg, std::size_t at, std::size_t count)
+{
+    const auto from = jpeg.begin() + static_cast<std::ptrdiff_t>(at);
+    jpeg.erase(from, from + static_cast<std::ptrdiff_t>(count));
+    return jpeg;
+}
+
+Bytes Inserted(Bytes jpeg, std::size_t at, const Bytes& what)
+{
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), what.begin(), what.end());
+    return jpeg;
+}
+
+// Sixteen 1 bits (0xFF is stuffed as 0xFF 0x00): never a Huffman code, the all-ones code being
+// none. Where a code begins, they are a code missing from its table whatever the table.
+const Bytes SixteenOnes = {0xFF, 0x00, 0xFF, 0x00};
+// Enough ones that the code and extra bits in progress end within them and a code begins.
+const Bytes SixtyFourOnes = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+
+// Restart marker `which` moved `back` bytes earlier, into the data of the interval before it.
+Bytes WithRestartMovedBack(const Bytes& jpeg, int which, std::size_t back)
+{
+    const std::size_t at = LayoutOf(jpeg).Restarts.at(static_cast<std::size_t>(which));
+    EXPECT_NE(jpeg[at - back - 1], 0xFF) << "the marker would split a stuffed 0xFF";
+    return Inserted(Erased(jpeg, at, 2), at - back, {jpeg[at], jpeg[at + 1]});
+}
+
+// The same picture with the AC Huffman tables' value 0x01 (one coefficient of 1 bit after no
+// zeros) made 0xF1 (the same after fifteen zeros): the same bits, but the blocks overflow.
+Bytes WithLongerAcRuns(Bytes jpeg)
+{
+    bool changed = false;
+    for (const std::size_t pos : LayoutOf(jpeg).Segments) {
+        const std::size_t end = pos + 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
+        for (std::size_t t = pos + 4; jpeg[pos + 1] == 0xC4 && t + 17 <= end;) {
+            std::size_t count = 0;
+            for (int i = 1; i <= 16; ++i) count += jpeg[t + i];
+            if (jpeg[t] >> 4 == 1)
+                for (std::size_t v = t + 17; v < t + 17 + count; ++v)
+                    if (jpeg[v] == 0x01) jpeg[v] = 0xF1, changed = true;
+            t += 17 + count;
+        }
+    }
+    EXPECT_TRUE(changed) << "no AC table with the value 0x01";
+    return jpeg;
+}
+
+// The same picture with scan `which`'s successive approximation byte (Ah, Al) replaced.
+Bytes WithApproximation(const Bytes& jpeg, int which, std::uint8_t ahAl)
+{
+    return Replaced(jpeg, LayoutOf(jpeg).ScanStarts.at(static_cast<std::size_t>(which)) - 1, {ahAl});
+}
+
+// The same picture with scan `which`'s band of coefficients ending at `end`.
+Bytes WithBandEnd(const Bytes& jpeg, int which, std::uint8_t end)
+{
+    return Replaced(jpeg, LayoutOf(jpeg).ScanStarts.at(static_cast<std::size_t>(which)) - 2, {end});
+}
+
+// The same picture with the Huffman table selectors of its first scan's first component.
+Bytes WithTables(const Bytes& jpeg, std::uint8_t tables)
+{
+    return Replaced(jpeg, FindSegment(jpeg, {0xDA}) + 6, {tables});
+}
+
+// The scan data of a picture cut: count bytes before the end marker removed.
+Bytes WithScanCut(const Bytes& jpeg, std::size_t count) { return Erased(jpeg, LayoutOf(jpeg).End - count, count); }
+
+std::string CheckProblem(const Bytes& jpeg)
+{
+    TJpegHeader header;
+    std::string problem;
+    return CheckJpegFile(jpeg, header, problem) ? "" : problem.empty() ? "(empty problem)" : problem;
+}
+
+}  // namespace
+
+// Every picture the program and the tests show passes the check of its compressed data, and
+// is decoded on each platform.
+TEST(JpegEntropyCheckTest, ValidPicturesPass)
+{
+    const char* const names[] = {"flat", "gradient", "grey", "bgr", "progressive", "noisy", "cmyk", "restarts",
+                                 "bolt", "bolt@2x", "nut", "nut@2x"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const Bytes jpeg = CommittedPicture(name);
+        ASSERT_FALSE(jpeg.empty());
+        EXPECT_EQ(CheckProblem(jpeg), "");
+        if (std::string_view(name) != "cmyk") {
+            EXPECT_EQ(LoadError(jpeg), "");
+        }
+    }
+    // A picture of 694 scans refining one coefficient at a time: refused for their number
+    // alone, and its first 256 scans (ended there, a valid picture) pass.
+    const Bytes many = CommittedPicture("many-scans");
+    EXPECT_EQ(CheckProblem(many), "more than 256 scans");
+    const TScanLayout layout = LayoutOf(many);
+    ASSERT_GT(layout.ScanStarts.size(), 256u);
+    Bytes first(many.begin(), many.begin() + static_cast<std::ptrdiff_t>(layout.ScanEnds[255]));
+    first.insert(first.end(), {0xFF, 0xD9});
+    EXPECT_EQ(CheckProblem(first), "");
+    EXPECT_EQ(LoadError(first), "");
+}
+
+// Damage inside the compressed data that leaves the file's structure intact. The check refuses
+// it, and so does each platform's decoder: libjpeg on Linux, the check before WIC on Windows.
+TEST(JpegEntropyCheckTest, DamagedScanDataIsRefused)
+{
+    const Bytes gradient = CommittedPicture("gradient");  // three components, Y sampled 2 x 2
+    const Bytes grey = CommittedPicture("grey");
+    const Bytes noisy = CommittedPicture("noisy");
+    const Bytes restarts = CommittedPicture("restarts");  // a restart marker every 2 MCUs
+    const Bytes progressive = CommittedPicture("progressive");
+    const TScanLayout noisyLayout = LayoutOf(noisy);
+    const TScanLayout restartLayout = LayoutOf(restarts);
+    const TScanLayout progressiveLayout = LayoutOf(progressive);
+    const std::size_t noisyData = noisyLayout.End - noisyLayout.ScanStarts[0];
+    ASSERT_EQ(restartLayout.Restarts.size(), 11u);
+    ASSERT_EQ(progressiveLayout.ScanStarts.size(), 10u);
+
+    struct Case {
+        const char* Name;
+        Bytes Data;
+        const char* Problem;        // what the check says
+        bool LibjpegSeesIt = true;  // whether libjpeg refuses it too
+    };
+    const Case cases[] = {
+        {"bad code at the start of an interleaved scan", Replaced(gradient, LayoutOf(gradient).ScanStarts[0], SixteenOnes),
+         "a Huffman code that is not in its table"},
+        {"bad code at the start of a grey scan", Replaced(grey, LayoutOf(grey).ScanStarts[0], SixteenOnes),
+         "a Huffman code that is not in its table"},
+        {"bad code in the middle of a scan", Replaced(noisy, noisyLayout.ScanStarts[0] + noisyData / 2, SixtyFourOnes),
+         "a Huffman code that is not in its table"},
+        {"bad code after a restart marker", Replaced(restarts, restartLayout.Restarts[4] + 2, SixteenOnes),
+         "a Huffman code that is not in its table"},
+        {"bad code in a progressive DC scan", Replaced(progressive, progressiveLayout.ScanStarts[0], SixteenOnes),
+         "a Huffman code that is not in its table"},
+        {"bad code in a progressive AC scan", Replaced(progressive, progressiveLayout.ScanStarts[1], SixteenOnes),
+         "a Huffman code that is not in its table"},
+        {"bad code in a refining AC scan", Replaced(progressive, progressiveLayout.ScanStarts[5], SixteenOnes),
+         "a Huffman code that is not in its table"},
+        {"scan cut by a third", WithScanCut(noisy, noisyData / 3), "the compressed data of a scan ends early"},
+        {"scan cut by 8 bytes", WithScanCut(noisy, 8), "the compressed data of a scan ends early"},
+        {"interval cut by a byte", Erased(restarts, restartLayout.Restarts[5] - 1, 1),
+         "the compressed data of a scan ends early"},
+        {"restart marker missing", Erased(restarts, restartLayout.Restarts[3], 2), ""},
+        {"restart marker too early", WithRestartMovedBack(restarts, 3, 6), "the compressed data of a scan ends early"},
+        // libjpeg reads ahead and drops what it has read at the end of an interval unnoticed;
+        // the check does not, as this is how data that decodes into the wrong blocks is seen.
+        {"a byte too many in an interval", Inserted(restarts, restartLayout.Restarts[6], {0x55}),
+         "a scan has more compressed data than its blocks need", false},
+        {"a byte too many at the end of the scan", Inserted(noisy, noisyLayout.End, {0x55}),
+         "a scan has more compressed data than its blocks need", false},
+        {"blocks run past 64 coefficients", WithLongerAcRuns(gradient), "a block has more than 64 coefficients"},
+        {"progressive blocks run past the band", WithBandEnd(progressive, 1, 2),
+         "a block has coefficients beyond its scan's band"},
+        {"refining scan before the scan it refines", WithApproximation(progressive, 5, 0x32),
+         "the progressive scans do not fit together"},
+        {"scan uses undefined tables", WithTables(grey, 0x11), "a scan uses a Huffman table that is not defined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string problem = CheckProblem(c.Data);
+        EXPECT_NE(problem, "");
+        if (*c.Problem) {
+            EXPECT_EQ(problem, c.Problem);
+        }
+#ifdef _WIN32
+        EXPECT_NE(LoadError(c.Data), "");  // the check before WIC
+#else
+        if (c.LibjpegSeesIt) {
+            EXPECT_NE(LoadError(c.Data), "");  // the Linux decoder
+        }
+#endif
+    }
+}
+
 #ifndef _WIN32
+// Every single bit flipped in the compressed data of small pictures: whatever libjpeg (and so
+// the Linux program) refuses, the check refuses too, so Windows shows no picture that Linux
+// refuses. The check may refuse more: libjpeg lets some damage pass unnoticed.
+TEST(JpegEntropyCheckTest, RefusesWhatLibjpegRefuses)
+{
+    for (const char* name : {"gradient", "grey", "progressive", "restarts"}) {
+        SCOPED_TRACE(name);
+        const Bytes jpeg = CommittedPicture(name);
+        const TScanLayout layout = LayoutOf(jpeg);
+        int libjpegRefused = 0, missed = 0;
+        // The restart picture is long: every seventh byte of it.
+        const std::size_t step = std::string_view(name) == "restarts" ? 7 : 1;
+        for (std::size_t at = layout.ScanStarts[0]; at < layout.End; at += step)
+            for (int bit = 0; bit < 8; ++bit) {
+                Bytes damaged = jpeg;
+                damaged[at] ^= static_cast<std::uint8_t>(1 << bit);
+                if (LoadError(damaged).empty()) continue;
+                ++libjpegRefused;
+                if (CheckProblem(damaged).empty()) {
+                    ++missed;
+                    ADD_FAILURE() << "byte " << at << " bit " << bit << " refused by libjpeg only";
+                }
+                if (missed > 5) return;
+            }
+        EXPECT_GT(libjpegRefused, 0);
+    }
+}
+
 // The Windows tests decode the committed files in place of the encoder's output. They must be
 // the same pictures: same size, same decoding result or error, pixels within rounding of each
 // other (the bytes themselves may differ with libjpeg's version). With

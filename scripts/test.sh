@@ -3,8 +3,8 @@
 #   1. unit and backend tests (ctest) in an optimised build, end-to-end tests included;
 #   2. the unit and backend tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 #      (LeakSanitizer included);
-#   3. the two fuzz targets (the size-name reader, edit sequences through the main window),
-#      each for a bounded number of inputs;
+#   3. the three fuzz targets (the size-name reader, edit sequences through the main window,
+#      the check of a JPEG file's compressed data), each for a bounded number of inputs;
 #   4. the Windows program: both exes cross-built (scripts/build-windows.sh), their files read
 #      back (format, imports, icon, manifest, version record, resources), and the 64-bit
 #      tests run under wine64 on a virtual display (this machine cannot run the 32-bit exe);
@@ -17,6 +17,7 @@ ROOT=$PWD
 JOBS=$(nproc 2>/dev/null || echo 2)
 FUZZ_RUNS=${NEJI_FUZZ_RUNS:-200000}
 FUZZ_EDIT_RUNS=${NEJI_FUZZ_EDIT_RUNS:-20000}
+FUZZ_JPEG_RUNS=${NEJI_FUZZ_JPEG_RUNS:-100000}
 
 bash scripts/setup.sh
 
@@ -33,10 +34,11 @@ cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 
-echo "== fuzzing: the size-name reader ($FUZZ_RUNS inputs), edit sequences ($FUZZ_EDIT_RUNS inputs)"
+echo "== fuzzing: the size-name reader ($FUZZ_RUNS inputs), edit sequences ($FUZZ_EDIT_RUNS inputs)," \
+  "the JPEG check ($FUZZ_JPEG_RUNS inputs)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DNEJI_SANITIZE=ON -DNEJI_FUZZ=ON -DNEJI_WITH_QT=OFF -DNEJI_TESTS=OFF -DNEJI_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$JOBS" --target fuzz_number_after fuzz_edit_sequences
+cmake --build build-fuzz -j "$JOBS" --target fuzz_number_after fuzz_edit_sequences fuzz_jpeg_check
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 # fuzz TARGET RUNS MAX_LEN [SEED-FOLDER]: a bounded run from a fresh corpus.
@@ -49,6 +51,7 @@ fuzz() {
 }
 fuzz fuzz_number_after "$FUZZ_RUNS" 512 fuzz/corpus
 fuzz fuzz_edit_sequences "$FUZZ_EDIT_RUNS" 2048
+fuzz fuzz_jpeg_check "$FUZZ_JPEG_RUNS" 8192 tests/data/jpeg
 
 echo "== Windows program: cross-built, read back, tested under wine64"
 windows_start=$SECONDS

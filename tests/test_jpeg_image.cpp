@@ -37,8 +37,8 @@ void Gradient(int x, int y, std::uint8_t* rgb)
 // The pictures the tests decode, by name. On Linux they are encoded here with libjpeg; the
 // Windows build has no JPEG encoder and takes the files in tests/data/jpeg, which the Linux
 // tests check against what the encoder makes (CommittedPicturesMatchTheEncoder).
-const char* const PictureNames[] = {"flat",  "gradient", "grey",     "bgr",       "progressive",
-                                    "noisy", "cmyk",     "restarts", "many-scans"};
+const char* const PictureNames[] = {"flat",  "gradient", "grey",     "bgr",        "progressive",
+                                    "noisy", "cmyk",     "restarts", "many-scans", "noisy-progressive"};
 Bytes Picture(std::string_view name);
 
 #ifndef _WIN32
@@ -107,6 +107,13 @@ Bytes Picture(std::string_view name)
         return Encode(96, 64, [&](int, int, std::uint8_t* rgb) {
             for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(random());
         });
+    }
+    if (name == "noisy-progressive") {
+        // Long runs of zeros and of refined coefficients in every progressive scan.
+        std::mt19937 random(5);
+        return Encode(96, 64, [&](int x, int, std::uint8_t* rgb) {
+            for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(x * 2 + random() % 40);
+        }, {.Progressive = true});
     }
     if (name == "restarts") {
         // A restart marker after every 2 of the 24 MCUs (16 x 16 pixels each): eleven in all,
@@ -460,24 +467,30 @@ Bytes WithRestartMovedBack(const Bytes& jpeg, int which, std::size_t back)
     return Inserted(Erased(jpeg, at, 2), at - back, {jpeg[at], jpeg[at + 1]});
 }
 
-// The same picture with the AC Huffman tables' value 0x01 (one coefficient of 1 bit after no
-// zeros) made 0xF1 (the same after fifteen zeros): the same bits, but the blocks overflow.
-Bytes WithLongerAcRuns(Bytes jpeg)
+// The same picture with each value `from` of the AC Huffman tables defined after byte `after`
+// made `to`.
+Bytes WithAcValue(Bytes jpeg, std::uint8_t from, std::uint8_t to, std::size_t after = 0)
 {
     bool changed = false;
     for (const std::size_t pos : LayoutOf(jpeg).Segments) {
         const std::size_t end = pos + 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
-        for (std::size_t t = pos + 4; jpeg[pos + 1] == 0xC4 && t + 17 <= end;) {
+        for (std::size_t t = pos + 4; pos > after && jpeg[pos + 1] == 0xC4 && t + 17 <= end;) {
             std::size_t count = 0;
             for (int i = 1; i <= 16; ++i) count += jpeg[t + i];
             if (jpeg[t] >> 4 == 1)
                 for (std::size_t v = t + 17; v < t + 17 + count; ++v)
-                    if (jpeg[v] == 0x01) jpeg[v] = 0xF1, changed = true;
+                    if (jpeg[v] == from) jpeg[v] = to, changed = true;
             t += 17 + count;
         }
     }
-    EXPECT_TRUE(changed) << "no AC table with the value 0x01";
+    EXPECT_TRUE(changed) << "no AC table with the value " << int{from};
     return jpeg;
+}
+
+// The same picture with the sampling factors of its first component replaced.
+Bytes WithSampling(const Bytes& jpeg, std::uint8_t sampling)
+{
+    return Replaced(jpeg, FindSegment(jpeg, {0xC0, 0xC1, 0xC2}) + 11, {sampling});
 }
 
 // The same picture with scan `which`'s successive approximation byte (Ah, Al) replaced.
@@ -501,6 +514,36 @@ Bytes WithTables(const Bytes& jpeg, std::uint8_t tables)
 // The scan data of a picture cut: count bytes before the end marker removed.
 Bytes WithScanCut(const Bytes& jpeg, std::size_t count) { return Erased(jpeg, LayoutOf(jpeg).End - count, count); }
 
+// A grey picture of one 8 x 8 block in baseline coding, its compressed data given as text of
+// '0' and '1' (padded with 1 bits, 0xFF stuffed). The DC table has one code, "0" (difference
+// 0); the AC table five of 3 bits: "000" end of block, "001" sixteen zeros, "010" one
+// coefficient of 1 bit, "011" one of 1 bit after 14 zeros, "100" one of 1 bit after 15 zeros.
+Bytes OneBlockPicture(std::string bits)
+{
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    jpeg.insert(jpeg.end(), 64, 1);
+    jpeg.insert(jpeg.end(), {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00,
+                             0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,
+                             0xFF, 0xC4, 0x00, 0x18, 0x10, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0x00, 0xF0, 0x01, 0xE1, 0xF1,
+                             0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+    bits.append((8 - bits.size() % 8) % 8, '1');
+    for (std::size_t i = 0; i < bits.size(); i += 8) {
+        const auto byte = static_cast<std::uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2));
+        jpeg.push_back(byte);
+        if (byte == 0xFF) jpeg.push_back(0x00);
+    }
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+std::string Repeated(std::string_view text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 std::string CheckProblem(const Bytes& jpeg)
 {
     TJpegHeader header;
@@ -514,8 +557,9 @@ std::string CheckProblem(const Bytes& jpeg)
 // is decoded on each platform.
 TEST(JpegEntropyCheckTest, ValidPicturesPass)
 {
-    const char* const names[] = {"flat", "gradient", "grey", "bgr", "progressive", "noisy", "cmyk", "restarts",
-                                 "bolt", "bolt@2x", "nut", "nut@2x"};
+    const char* const names[] = {"flat",     "gradient",          "grey", "bgr",     "progressive", "noisy",
+                                 "cmyk",     "noisy-progressive", "bolt", "bolt@2x", "nut",         "nut@2x",
+                                 "restarts"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const Bytes jpeg = CommittedPicture(name);
@@ -537,9 +581,10 @@ TEST(JpegEntropyCheckTest, ValidPicturesPass)
     EXPECT_EQ(LoadError(first), "");
 }
 
-// Damage inside the compressed data that leaves the file's structure intact. The check refuses
-// it, and so does each platform's decoder: libjpeg on Linux, the check before WIC on Windows.
-TEST(JpegEntropyCheckTest, DamagedScanDataIsRefused)
+// Damage inside the compressed data or the coding tables that leaves the file's structure
+// intact. The check refuses it, and so does each platform's decoder: libjpeg on Linux, the
+// check before WIC on Windows.
+TEST(JpegEntropyCheckTest, DamagedPicturesAreRefused)
 {
     const Bytes gradient = CommittedPicture("gradient");  // three components, Y sampled 2 x 2
     const Bytes grey = CommittedPicture("grey");
@@ -586,12 +631,19 @@ TEST(JpegEntropyCheckTest, DamagedScanDataIsRefused)
          "a scan has more compressed data than its blocks need", false},
         {"a byte too many at the end of the scan", Inserted(noisy, noisyLayout.End, {0x55}),
          "a scan has more compressed data than its blocks need", false},
-        {"blocks run past 64 coefficients", WithLongerAcRuns(gradient), "a block has more than 64 coefficients"},
+        // One coefficient of 1 bit made the same after fifteen zeros: the same bits, but the
+        // blocks overflow.
+        {"blocks run past 64 coefficients", WithAcValue(gradient, 0x01, 0xF1), "a block has more than 64 coefficients"},
         {"progressive blocks run past the band", WithBandEnd(progressive, 1, 2),
          "a block has coefficients beyond its scan's band"},
         {"refining scan before the scan it refines", WithApproximation(progressive, 5, 0x32),
          "the progressive scans do not fit together"},
         {"scan uses undefined tables", WithTables(grey, 0x11), "a scan uses a Huffman table that is not defined"},
+        {"refining scan with a coefficient of 2 bits", WithAcValue(progressive, 0x01, 0x02, progressiveLayout.ScanEnds[4]),
+         "a refining scan has a coefficient larger than one bit"},
+        {"more codes of 2 bits than there are", Replaced(OneBlockPicture("0000"), 112, {5, 0}), "a Huffman table is invalid"},
+        {"DC difference of 16 bits", Replaced(OneBlockPicture("0000"), 105, {0x10}), "a Huffman table is invalid"},
+        {"18 blocks in each unit", WithSampling(gradient, 0x44), "an interleaved scan has too many blocks in each unit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -610,19 +662,54 @@ TEST(JpegEntropyCheckTest, DamagedScanDataIsRefused)
     }
 }
 
+// The AC coefficients of a block end with its 63rd: a run of zeros or a coefficient may reach it,
+// not pass it. libjpeg lets a block run over unnoticed (into the next block's data, in the end).
+TEST(JpegEntropyCheckTest, CoefficientsEndWithTheBlock)
+{
+    const std::string eob = "000", zrl = "001", one = "0101", after14 = "0111", after15 = "1001";
+    struct Case {
+        const char* Name;
+        std::string Bits;
+        const char* Problem;
+    };
+    const Case cases[] = {
+        {"end of block at once", "0" + eob, ""},
+        {"63 coefficients", "0" + Repeated(one, 63), ""},
+        {"a run to the last coefficient", "0" + Repeated(zrl, 3) + after14, ""},
+        {"sixteen zeros to the last coefficient", "0" + Repeated(zrl, 2) + after14 + zrl, ""},
+        {"a run past the last coefficient", "0" + Repeated(zrl, 3) + after15, "a block has more than 64 coefficients"},
+        {"sixteen zeros past the last coefficient", "0" + Repeated(zrl, 4), "a block has more than 64 coefficients"},
+        {"block cut before its end", "0" + one, "the compressed data of a scan ends early"},
+        {"a byte after the block", "0" + eob + "0000" + "00000000", "a scan has more compressed data than its blocks need"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes jpeg = OneBlockPicture(c.Bits);
+        EXPECT_EQ(CheckProblem(jpeg), c.Problem);
+        // Each platform's decoder shows the valid ones; Windows refuses the others.
+#ifdef _WIN32
+        EXPECT_EQ(LoadError(jpeg).empty(), *c.Problem == 0);
+#else
+        if (*c.Problem == 0) {
+            EXPECT_EQ(LoadError(jpeg), "");
+        }
+#endif
+    }
+}
+
 #ifndef _WIN32
 // Every single bit flipped in the compressed data of small pictures: whatever libjpeg (and so
 // the Linux program) refuses, the check refuses too, so Windows shows no picture that Linux
 // refuses. The check may refuse more: libjpeg lets some damage pass unnoticed.
 TEST(JpegEntropyCheckTest, RefusesWhatLibjpegRefuses)
 {
-    for (const char* name : {"gradient", "grey", "progressive", "restarts"}) {
+    for (const char* name : {"gradient", "grey", "progressive", "restarts", "noisy-progressive"}) {
         SCOPED_TRACE(name);
         const Bytes jpeg = CommittedPicture(name);
         const TScanLayout layout = LayoutOf(jpeg);
         int libjpegRefused = 0, missed = 0;
-        // The restart picture is long: every seventh byte of it.
-        const std::size_t step = std::string_view(name) == "restarts" ? 7 : 1;
+        // The long pictures: every seventh byte of them.
+        const std::size_t step = jpeg.size() > 2000 ? 7 : 1;
         for (std::size_t at = layout.ScanStarts[0]; at < layout.End; at += step)
             for (int bit = 0; bit < 8; ++bit) {
                 Bytes damaged = jpeg;

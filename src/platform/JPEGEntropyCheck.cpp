@@ -222,9 +222,6 @@ public:
         FBitsLeft = 0;
     }
 
-    // Drops the rest of the current byte: the padding at the end of an interval.
-    void Align() { FBitsLeft = 0; }
-
     // False when the data has ended.
     bool Bit(unsigned& bit)
     {
@@ -477,11 +474,11 @@ bool TScanCheck::AcRefineBlock(const TScanComponent& c, std::uint64_t& nonZero)
     return true;
 }
 
-// At the end of a restart interval (last: of the scan), after the padding bits: the next
-// restart marker in turn, or the marker after the scan. Nothing may come between.
+// At the end of a restart interval (last: of the scan), after the padding bits of the byte
+// read last: the next restart marker in turn, or the marker after the scan. Nothing may come
+// between.
 bool TScanCheck::EndOfInterval(bool last, unsigned& nextRst)
 {
-    FBits.Align();
     const std::span<const std::uint8_t> data = FWalk.Data;
     std::size_t pos = FBits.Pos();
     if (pos >= data.size()) return FWalk.Fail("the file ends inside a scan");

@@ -291,6 +291,9 @@ TEST_F(Win32Window, LaterControlsLieAboveEarlierOnesAndShowAsTheControlSays)
         EXPECT_LT(depth(Win(*controls[i])), depth(Win(*controls[i - 1]))) << "child " << i;
     EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
     EXPECT_FALSE(IsWindowVisible(Win(*form->Image2)));
+    // A picture's hint is its window's text, the name accessibility tools give it.
+    EXPECT_EQ(TextOf(Win(*form->Image1)), W(u"ボルトの寸法図"));
+    EXPECT_EQ(TextOf(Win(*form->Image2)), W(u"ナットの寸法図"));
     for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH})
         EXPECT_TRUE(IsWindowVisible(Win32LabelOf(*edit)));
 

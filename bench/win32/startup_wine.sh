@@ -29,8 +29,13 @@ cpu() {  # COMMAND: its user + system time in ms
 }
 ours=() base=()
 for ((i = 0; i < runs; i++)); do
-  ours+=("$(cpu "$work/program")")
-  base+=("$(cpu "$work/baseline")")
+  if ((i % 2 == 0)); then
+    ours+=("$(cpu "$work/program")")
+    base+=("$(cpu "$work/baseline")")
+  else
+    base+=("$(cpu "$work/baseline")")
+    ours+=("$(cpu "$work/program")")
+  fi
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 awk -v o="$(median "${ours[@]}")" -v b="$(median "${base[@]}")" 'BEGIN {

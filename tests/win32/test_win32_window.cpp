@@ -291,6 +291,9 @@ TEST_F(Win32Window, LaterControlsLieAboveEarlierOnesAndShowAsTheControlSays)
         EXPECT_LT(depth(Win(*controls[i])), depth(Win(*controls[i - 1]))) << "child " << i;
     EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
     EXPECT_FALSE(IsWindowVisible(Win(*form->Image2)));
+    // A picture's hint is its window's text, the name accessibility tools give it.
+    EXPECT_EQ(TextOf(Win(*form->Image1)), W(u"ボルトの寸法図"));
+    EXPECT_EQ(TextOf(Win(*form->Image2)), W(u"ナットの寸法図"));
     for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH})
         EXPECT_TRUE(IsWindowVisible(Win32LabelOf(*edit)));
 
@@ -428,6 +431,39 @@ TEST_F(Win32Window, ArrowsOnTheClosedBoxStepThroughTheEntries)
     ExpectBox(L"M4×0.7", 0, 6);
     EXPECT_EQ(changes, 4);
     EXPECT_FALSE(SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0));
+}
+
+TEST_F(Win32Window, TheWheelStepsThroughTheEntriesOfTheFocusedClosedBox)
+{
+    Show();
+    const auto wheel = [](HWND window, int delta) {
+        PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), 0);
+        Win32ProcessMessages();
+    };
+    // Not focused: the wheel leaves the box alone (it scrolls what lies under the pointer).
+    wheel(Edit(), -120);
+    EXPECT_EQ(form->cboxTapSize->ItemIndex(), -1);
+    EXPECT_EQ(changes, 0);
+
+    Click(Edit());
+    wheel(Edit(), -120);  // towards the user: the next entry
+    wheel(Edit(), -120);
+    ExpectBox(L"M4×0.7", 0, 6);
+    wheel(Combo(), +120);  // on the box's frame as on its edit
+    ExpectBox(L"M3×0.5", 0, 6);
+    ExpectValues(L"3", L"5.5", L"3");
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(Win32Window, InputMethodCharactersAreTypedThroughTheControl)
+{
+    Show();
+    Click(Edit());
+    Type(Edit(), L"\x01");
+    for (wchar_t c : std::wstring(L"M10")) PostMessageW(Edit(), WM_IME_CHAR, c, 1);
+    Win32ProcessMessages();
+    ExpectBox(L"M10×1.5", 3, 4);
+    ExpectValues(L"10", L"16", L"10");
 }
 
 TEST_F(Win32Window, ArrowsInTheOpenListMoveTheValuesAlongAndReturnChooses)

@@ -4,6 +4,7 @@
 #include "platform/win32/Win32Peers.h"
 
 #include "platform/Image.h"
+#include "platform/win32/Win32Convert.h"
 
 #include <exception>
 #include <utility>
@@ -56,6 +57,12 @@ public:
 protected:
     void Mirror(TChange what) override
     {
+        if (what == TChange::Hint) {
+            // A picture has no caption: its hint is the window's text, which is the name
+            // the system's accessibility gives the window.
+            if (!HasText(Window(), FImage.Hint())) SetWindowTextW(Window(), WideOf(FImage.Hint()));
+            return;
+        }
         if (what == TChange::Picture) {
             FDrawn.reset();
             FFailed = false;

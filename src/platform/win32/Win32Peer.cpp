@@ -304,7 +304,7 @@ void TWin32Peer::MirrorAll()
     FMirroringAll = true;
     for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
                          TChange::EditState, TChange::Checked, TChange::Picture,
-                         TChange::TabStop, TChange::Label, TChange::Bounds, TChange::Visible})
+                         TChange::TabStop, TChange::Label, TChange::Hint, TChange::Bounds, TChange::Visible})
         Changed(what);
     FMirroringAll = false;
 }

@@ -38,7 +38,8 @@ void Gradient(int x, int y, std::uint8_t* rgb)
 // Windows build has no JPEG encoder and takes the files in tests/data/jpeg, which the Linux
 // tests check against what the encoder makes (CommittedPicturesMatchTheEncoder).
 const char* const PictureNames[] = {"flat",  "gradient", "grey",     "bgr",        "progressive",
-                                    "noisy", "cmyk",     "restarts", "many-scans", "noisy-progressive"};
+                                    "noisy", "cmyk",     "restarts", "many-scans", "noisy-progressive",
+                                    "progressive-restarts"};
 Bytes Picture(std::string_view name);
 
 #ifndef _WIN32
@@ -108,12 +109,13 @@ Bytes Picture(std::string_view name)
             for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(random());
         });
     }
-    if (name == "noisy-progressive") {
-        // Long runs of zeros and of refined coefficients in every progressive scan.
+    if (name == "noisy-progressive" || name == "progressive-restarts") {
+        // Long runs of zeros and of refined coefficients in every progressive scan; in the
+        // second, runs of empty blocks end at a restart marker after every 5 MCUs.
         std::mt19937 random(5);
         return Encode(96, 64, [&](int x, int, std::uint8_t* rgb) {
             for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(x * 2 + random() % 40);
-        }, {.Progressive = true});
+        }, {.Progressive = true, .RestartInterval = name == "progressive-restarts" ? 5u : 0u});
     }
     if (name == "restarts") {
         // A restart marker after every 2 of the 24 MCUs (16 x 16 pixels each): eleven in all,
@@ -559,7 +561,7 @@ TEST(JpegEntropyCheckTest, ValidPicturesPass)
 {
     const char* const names[] = {"flat",     "gradient",          "grey", "bgr",     "progressive", "noisy",
                                  "cmyk",     "noisy-progressive", "bolt", "bolt@2x", "nut",         "nut@2x",
-                                 "restarts"};
+                                 "restarts", "progressive-restarts"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const Bytes jpeg = CommittedPicture(name);
@@ -623,7 +625,8 @@ TEST(JpegEntropyCheckTest, DamagedPicturesAreRefused)
         {"scan cut by 8 bytes", WithScanCut(noisy, 8), "the compressed data of a scan ends early"},
         {"interval cut by a byte", Erased(restarts, restartLayout.Restarts[5] - 1, 1),
          "the compressed data of a scan ends early"},
-        {"restart marker missing", Erased(restarts, restartLayout.Restarts[3], 2), ""},
+        {"restart marker missing", Erased(restarts, restartLayout.Restarts[3], 2),
+         "a scan has more compressed data than its blocks need"},
         {"restart marker too early", WithRestartMovedBack(restarts, 3, 6), "the compressed data of a scan ends early"},
         // libjpeg reads ahead and drops what it has read at the end of an interval unnoticed;
         // the check does not, as this is how data that decodes into the wrong blocks is seen.
@@ -703,7 +706,7 @@ TEST(JpegEntropyCheckTest, CoefficientsEndWithTheBlock)
 // refuses. The check may refuse more: libjpeg lets some damage pass unnoticed.
 TEST(JpegEntropyCheckTest, RefusesWhatLibjpegRefuses)
 {
-    for (const char* name : {"gradient", "grey", "progressive", "restarts", "noisy-progressive"}) {
+    for (const char* name : {"gradient", "grey", "progressive", "restarts", "noisy-progressive", "progressive-restarts"}) {
         SCOPED_TRACE(name);
         const Bytes jpeg = CommittedPicture(name);
         const TScanLayout layout = LayoutOf(jpeg);

@@ -134,33 +134,33 @@ bool ReadSof(TMarkerWalk& walk, std::uint8_t marker, std::span<const std::uint8_
 
 // A table as a DHT segment defines it: how many codes of each length 1 to 16, and their
 // values in code order.
-struct THuffmanSpec {
+struct THuffmanDefinition {
     bool Defined = false;
     std::array<std::uint8_t, 17> Counts{};
     std::array<std::uint8_t, 256> Values{};
 };
 
 // Tables by class (0 DC, 1 AC) and id.
-using THuffmanSpecs = std::array<std::array<THuffmanSpec, 4>, 2>;
+using THuffmanDefinitions = std::array<std::array<THuffmanDefinition, 4>, 2>;
 
-bool ReadDht(TMarkerWalk& walk, std::span<const std::uint8_t> p, THuffmanSpecs& specs)
+bool ReadDht(TMarkerWalk& walk, std::span<const std::uint8_t> p, THuffmanDefinitions& definitions)
 {
     std::size_t at = 0;
     while (at < p.size()) {
         if (p.size() - at < 17) return walk.Fail("a Huffman table is cut short");
         const int tableClass = p[at] >> 4, id = p[at] & 15;
         if (tableClass > 1 || id > 3) return walk.Fail("a Huffman table has an impossible class or number");
-        THuffmanSpec& spec = specs[tableClass][id];
+        THuffmanDefinition& definition = definitions[tableClass][id];
         std::size_t count = 0;
         for (int length = 1; length <= 16; ++length) {
-            spec.Counts[length] = p[at + length];
+            definition.Counts[length] = p[at + length];
             count += p[at + length];
         }
         at += 17;
         if (count > 256) return walk.Fail("a Huffman table has more than 256 codes");
         if (p.size() - at < count) return walk.Fail("a Huffman table is cut short");
-        std::copy_n(p.begin() + static_cast<std::ptrdiff_t>(at), count, spec.Values.begin());
-        spec.Defined = true;
+        std::copy_n(p.begin() + static_cast<std::ptrdiff_t>(at), count, definition.Values.begin());
+        definition.Defined = true;
         at += count;
     }
     return true;
@@ -172,22 +172,22 @@ class THuffmanTable {
 public:
     // Builds the table; false when the code lengths overfill the code space (the all-ones
     // code of a length is not a code either) or a DC table has a value above 15.
-    bool Build(const THuffmanSpec& spec, bool dc)
+    bool Build(const THuffmanDefinition& definition, bool dc)
     {
-        FSpec = &spec;
+        FDefinition = &definition;
         int code = 0, index = 0;
         for (int length = 1; length <= 16; ++length) {
             FFirstCode[length] = code;
             FFirstIndex[length] = index;
-            code += spec.Counts[length];
-            index += spec.Counts[length];
-            FLastCode[length] = spec.Counts[length] ? code - 1 : -1;
+            code += definition.Counts[length];
+            index += definition.Counts[length];
+            FLastCode[length] = definition.Counts[length] ? code - 1 : -1;
             if (code >= 1 << length) return false;
             code <<= 1;
         }
         if (dc)
             for (int i = 0; i < index; ++i)
-                if (spec.Values[i] > 15) return false;
+                if (definition.Values[i] > 15) return false;
         return true;
     }
 
@@ -195,11 +195,11 @@ public:
     int LastCode(int length) const { return FLastCode[length]; }
     std::uint8_t Value(int length, int code) const
     {
-        return FSpec->Values[static_cast<std::size_t>(FFirstIndex[length] + code - FFirstCode[length])];
+        return FDefinition->Values[static_cast<std::size_t>(FFirstIndex[length] + code - FFirstCode[length])];
     }
 
 private:
-    const THuffmanSpec* FSpec = nullptr;
+    const THuffmanDefinition* FDefinition = nullptr;
     std::array<int, 17> FFirstCode{};
     std::array<int, 17> FLastCode{};
     std::array<int, 17> FFirstIndex{};
@@ -261,7 +261,7 @@ class TScanCheck {
 public:
     TScanCheck(TMarkerWalk& walk, TFrame& frame) : FWalk(walk), FFrame(frame), FBits(walk.Data, walk.Pos) {}
 
-    bool Run(std::span<const std::uint8_t> sos, const THuffmanSpecs& specs, unsigned restartInterval);
+    bool Run(std::span<const std::uint8_t> sos, const THuffmanDefinitions& definitions, unsigned restartInterval);
 
 private:
     struct TScanComponent {
@@ -270,7 +270,7 @@ private:
         const THuffmanTable* Ac = nullptr;
     };
 
-    bool ReadHeader(std::span<const std::uint8_t> sos, const THuffmanSpecs& specs);
+    bool ReadHeader(std::span<const std::uint8_t> sos, const THuffmanDefinitions& definitions);
     bool Decode(const THuffmanTable& table, int& value);
     bool Ended() { return FWalk.Fail("the compressed data of a scan ends early"); }
     bool SequentialBlock(const TScanComponent& c);
@@ -290,7 +290,7 @@ private:
     unsigned FRestartInterval = 0;
 };
 
-bool TScanCheck::ReadHeader(std::span<const std::uint8_t> p, const THuffmanSpecs& specs)
+bool TScanCheck::ReadHeader(std::span<const std::uint8_t> p, const THuffmanDefinitions& definitions)
 {
     if (p.empty()) return FWalk.Fail("the scan header is too short");
     const std::size_t count = p[0];
@@ -324,14 +324,15 @@ bool TScanCheck::ReadHeader(std::span<const std::uint8_t> p, const THuffmanSpecs
         const int dcId = p[2 + 2 * i] >> 4, acId = p[2 + 2 * i] & 15;
         const bool needDc = !FFrame.Progressive || (dcScan && FAh == 0);
         const bool needAc = !FFrame.Progressive || !dcScan;
-        if ((needDc && (dcId > 3 || !specs[0][dcId].Defined)) || (needAc && (acId > 3 || !specs[1][acId].Defined)))
+        if ((needDc && (dcId > 3 || !definitions[0][dcId].Defined)) ||
+            (needAc && (acId > 3 || !definitions[1][acId].Defined)))
             return FWalk.Fail("a scan uses a Huffman table that is not defined");
         if (needDc) {
-            if (!FTables[2 * i].Build(specs[0][dcId], true)) return FWalk.Fail("a Huffman table is invalid");
+            if (!FTables[2 * i].Build(definitions[0][dcId], true)) return FWalk.Fail("a Huffman table is invalid");
             c.Dc = &FTables[2 * i];
         }
         if (needAc) {
-            if (!FTables[2 * i + 1].Build(specs[1][acId], false)) return FWalk.Fail("a Huffman table is invalid");
+            if (!FTables[2 * i + 1].Build(definitions[1][acId], false)) return FWalk.Fail("a Huffman table is invalid");
             c.Ac = &FTables[2 * i + 1];
         }
 
@@ -503,9 +504,10 @@ bool TScanCheck::EndOfInterval(bool last, unsigned& nextRst)
     return true;
 }
 
-bool TScanCheck::Run(std::span<const std::uint8_t> sos, const THuffmanSpecs& specs, unsigned restartInterval)
+bool TScanCheck::Run(std::span<const std::uint8_t> sos, const THuffmanDefinitions& definitions,
+                     unsigned restartInterval)
 {
-    if (!ReadHeader(sos, specs)) return false;
+    if (!ReadHeader(sos, definitions)) return false;
     FRestartInterval = restartInterval;
     const bool interleaved = FComponents.size() > 1;
     const TComponent& single = *FComponents[0].Component;
@@ -557,7 +559,7 @@ bool Walk(TMarkerWalk& walk, TFrame& frame, bool whole)
     walk.Pos = 2;
     unsigned restartInterval = 0;
     int scans = 0;
-    THuffmanSpecs tables;
+    THuffmanDefinitions tables;
     for (;;) {
         std::uint8_t marker = 0;
         if (!walk.NextMarker(marker)) return false;

@@ -40,7 +40,7 @@ set_source_files_properties(resources/app.rc PROPERTIES OBJECT_DEPENDS
   "${PROJECT_SOURCE_DIR}/resources/MAINICON.ico;${PROJECT_SOURCE_DIR}/resources/neji-kikaku.manifest;${PROJECT_SOURCE_DIR}/resources/version.rc")
 
 # WIN32: the GUI subsystem (-mwindows); -municode: the entry point is wWinMain.
-add_executable(NejiKikaku WIN32 src/app/winmain.cpp resources/app.rc)
+add_executable(NejiKikaku WIN32 src/app/winmain.cpp src/app/RunProgram.cpp resources/app.rc)
 target_link_options(NejiKikaku PRIVATE -municode)
 target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms)
 if(TARGET neji_win32)

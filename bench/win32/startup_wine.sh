@@ -20,23 +20,4 @@ for name in program baseline; do
   chmod +x "$work/$name"
 done
 bash "$here/../startup_alternating.sh" "$work/program" "$work/baseline" "$runs"
-
-export NEJI_EXIT_AFTER_FIRST_FRAME=1
-cpu() {  # COMMAND: its user + system time in ms
-  local t
-  t=$( { TIMEFORMAT='%U %S'; time "$1" >/dev/null 2>&1; } 2>&1 )
-  awk '{printf "%d\n", ($1 + $2) * 1000}' <<<"$t"
-}
-ours=() base=()
-for ((i = 0; i < runs; i++)); do
-  if ((i % 2 == 0)); then
-    ours+=("$(cpu "$work/program")")
-    base+=("$(cpu "$work/baseline")")
-  else
-    base+=("$(cpu "$work/baseline")")
-    ours+=("$(cpu "$work/program")")
-  fi
-done
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-awk -v o="$(median "${ours[@]}")" -v b="$(median "${base[@]}")" 'BEGIN {
-  printf "CPU time, program median:  %d ms\nCPU time, baseline median: %d ms\nCPU ratio: %.3f\n", o, b, o/b }'
+NEJI_STARTUP_MEASURE=cpu bash "$here/../startup_alternating.sh" "$work/program" "$work/baseline" "$runs"

@@ -1,7 +1,7 @@
-// The program's entry point: the Qt backend, then the main window and its event loop.
+// The program's entry point: --help and --version, then the steps of RunProgram with the Qt
+// backend.
 
-#include "forms/Quorvel_.h"
-#include "platform/Application.h"
+#include "app/RunProgram.h"
 #include "platform/qt/QtBackend.h"
 
 #include <cstdio>
@@ -46,18 +46,5 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
 
     TApplication app(UnicodeString::FromUtf8(qtArgv[0]));
-    try {
-        // Before Initialize(): the backend's QApplication puts the user's locale in force,
-        // from which Initialize() reads the decimal separator.
-        app.SetBackend(CreateQtBackend(qtArgc, qtArgv));
-        Application->Initialize();
-        Application->SetMainFormOnTaskBar(true);
-        Application->CreateForm(Quorvel_Form1);
-        Application->Run();
-    } catch (const Exception& e) {
-        Application->ShowException(e);
-    } catch (...) {
-        Application->ShowException(Exception(u""));
-    }
-    return Application->ExitCode();
+    return RunProgram(app, [] { return CreateQtBackend(qtArgc, qtArgv); });
 }

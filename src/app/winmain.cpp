@@ -1,8 +1,7 @@
-// The Windows program's entry point: the Win32 backend, then the main window and its event
-// loop. The same steps as main.cpp.
+// The Windows program's entry point: COM for the picture decoder, the title from the module's
+// path, and the steps of RunProgram with the Win32 backend.
 
-#include "forms/Quorvel_.h"
-#include "platform/Application.h"
+#include "app/RunProgram.h"
 #include "platform/win32/Win32Backend.h"
 
 #include <windows.h>
@@ -38,20 +37,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     int status = 1;
     {
         TApplication app(ModuleFileName());
-        try {
-            // Before Initialize(): it asks the backend for the user's decimal separator.
-            app.SetBackend(CreateWin32Backend());
-            Application->Initialize();
-            Application->SetMainFormOnTaskBar(true);
-            Application->CreateForm(Quorvel_Form1);
-            Application->Run();
-        } catch (const Exception& e) {
-            Application->ShowException(e);
-        } catch (...) {
-            Application->ShowException(Exception(u""));
-        }
-        // 0 only after the window was shown and closed as asked, as on Linux.
-        status = app.ExitCode();
+        status = RunProgram(app, [] { return CreateWin32Backend(); });
     }
     if (SUCCEEDED(com)) CoUninitialize();
     return status;

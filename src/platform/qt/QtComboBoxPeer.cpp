@@ -294,7 +294,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TQtPeer> MakeComboBoxPeer(TComboBox& box, QWidget* parent)
+std::unique_ptr<TQtPeer> MakeChildPeer(TComboBox& box, QWidget* parent)
 {
     return std::make_unique<TComboBoxPeer>(box, parent);
 }

@@ -17,7 +17,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<TQtPeer> MakeContainerPeer(TWinControl& control, QWidget* parent)
+std::unique_ptr<TQtPeer> MakeChildPeer(TWinControl& control, QWidget* parent)
 {
     return std::make_unique<TContainerPeer>(control, parent);
 }

@@ -98,7 +98,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TQtPeer> MakeImagePeer(TImage& image, QWidget* parent)
+std::unique_ptr<TQtPeer> MakeChildPeer(TImage& image, QWidget* parent)
 {
     return std::make_unique<TImagePeer>(image, parent);
 }

@@ -88,7 +88,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TQtPeer> MakeLabeledEditPeer(TLabeledEdit& edit, QWidget* parent)
+std::unique_ptr<TQtPeer> MakeChildPeer(TLabeledEdit& edit, QWidget* parent)
 {
     return std::make_unique<TLabeledEditPeer>(edit, parent);
 }

@@ -86,7 +86,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TQtPeer> MakePanelPeer(TPanel& panel, QWidget* parent)
+std::unique_ptr<TQtPeer> MakeChildPeer(TPanel& panel, QWidget* parent)
 {
     return std::make_unique<TPanelPeer>(panel, parent);
 }

@@ -3,13 +3,8 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/Application.h"
-#include "platform/ComboBox.h"
 #include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/LabeledEdit.h"
-#include "platform/Panel.h"
-#include "platform/RadioButton.h"
-#include "platform/RadioGroup.h"
+#include "platform/PeerKinds.h"
 #include "platform/qt/QtConvert.h"
 
 #include <QEvent>
@@ -134,14 +129,7 @@ std::unique_ptr<TQtPeer> MakePeer(TControl& control)
     if (auto* form = dynamic_cast<TForm*>(&control)) return MakeFormPeer(*form);
     QWidget* parent = ContainerOf(control.Parent());
     if (!parent) return nullptr;  // a control on no shown form
-    if (auto* c = dynamic_cast<TPanel*>(&control)) return MakePanelPeer(*c, parent);
-    if (auto* c = dynamic_cast<TImage*>(&control)) return MakeImagePeer(*c, parent);
-    if (auto* c = dynamic_cast<TRadioGroup*>(&control)) return MakeRadioGroupPeer(*c, parent);
-    if (auto* c = dynamic_cast<TRadioButton*>(&control)) return MakeRadioButtonPeer(*c, parent);
-    if (auto* c = dynamic_cast<TComboBox*>(&control)) return MakeComboBoxPeer(*c, parent);
-    if (auto* c = dynamic_cast<TLabeledEdit*>(&control)) return MakeLabeledEditPeer(*c, parent);
-    if (auto* c = dynamic_cast<TWinControl*>(&control)) return MakeContainerPeer(*c, parent);
-    return nullptr;
+    return WithPeerKind(control, [parent](auto& c) { return MakeChildPeer(c, parent); });
 }
 
 void CreatePeersOf(TControl& control)

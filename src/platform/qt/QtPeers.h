@@ -116,11 +116,11 @@ protected:
 // The peers, one file each (QtFormPeer.cpp, QtPanelPeer.cpp ...). Each places its widgets on
 // parent, the container of the control's parent.
 std::unique_ptr<TQtPeer> MakeFormPeer(TForm& form);
-std::unique_ptr<TQtPeer> MakePanelPeer(TPanel& panel, QWidget* parent);
-std::unique_ptr<TQtPeer> MakeImagePeer(TImage& image, QWidget* parent);
-std::unique_ptr<TQtPeer> MakeRadioGroupPeer(TRadioGroup& group, QWidget* parent);
-std::unique_ptr<TQtPeer> MakeRadioButtonPeer(TRadioButton& button, QWidget* parent);
-std::unique_ptr<TQtPeer> MakeComboBoxPeer(TComboBox& box, QWidget* parent);
-std::unique_ptr<TQtPeer> MakeLabeledEditPeer(TLabeledEdit& edit, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeChildPeer(TPanel& panel, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeChildPeer(TImage& image, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeChildPeer(TRadioGroup& group, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeChildPeer(TRadioButton& button, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeChildPeer(TComboBox& box, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeChildPeer(TLabeledEdit& edit, QWidget* parent);
 // Any other windowed control: a plain container, so that its children still show.
-std::unique_ptr<TQtPeer> MakeContainerPeer(TWinControl& control, QWidget* parent);
+std::unique_ptr<TQtPeer> MakeChildPeer(TWinControl& control, QWidget* parent);

@@ -90,7 +90,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TQtPeer> MakeRadioButtonPeer(TRadioButton& button, QWidget* parent)
+std::unique_ptr<TQtPeer> MakeChildPeer(TRadioButton& button, QWidget* parent)
 {
     return std::make_unique<TRadioButtonPeer>(button, parent);
 }

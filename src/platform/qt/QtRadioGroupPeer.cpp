@@ -57,7 +57,7 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<TQtPeer> MakeRadioGroupPeer(TRadioGroup& group, QWidget* parent)
+std::unique_ptr<TQtPeer> MakeChildPeer(TRadioGroup& group, QWidget* parent)
 {
     return std::make_unique<TRadioGroupPeer>(group, parent);
 }

@@ -449,7 +449,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWin32Peer> MakeComboBoxPeer(TComboBox& box, HWND parent)
+std::unique_ptr<TWin32Peer> MakeChildPeer(TComboBox& box, HWND parent)
 {
     return std::make_unique<TComboBoxPeer>(box, parent);
 }

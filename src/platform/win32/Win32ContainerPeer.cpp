@@ -17,9 +17,7 @@ public:
     bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
         if (window == Window() && message == WM_ERASEBKGND) {
-            RECT rect;
-            GetClientRect(window, &rect);
-            FillRect(reinterpret_cast<HDC>(wParam), &rect, BrushOf(Control().Color()));
+            FillBackground(window, reinterpret_cast<HDC>(wParam), Control().Color());
             result = 1;
             return true;
         }
@@ -29,7 +27,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<TWin32Peer> MakeContainerPeer(TWinControl& control, HWND parent)
+std::unique_ptr<TWin32Peer> MakeChildPeer(TWinControl& control, HWND parent)
 {
     return std::make_unique<TContainerPeer>(control, parent);
 }

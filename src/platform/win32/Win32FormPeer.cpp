@@ -92,13 +92,10 @@ public:
             Guarded([&] { FForm.UserClose(); });
             result = 0;
             return true;
-        case WM_ERASEBKGND: {
-            RECT rect;
-            GetClientRect(window, &rect);
-            FillRect(reinterpret_cast<HDC>(wParam), &rect, BrushOf(FForm.Color()));
+        case WM_ERASEBKGND:
+            FillBackground(window, reinterpret_cast<HDC>(wParam), FForm.Color());
             result = 1;
             return true;
-        }
         default:
             return TWin32Peer::Message(window, message, wParam, lParam, result);
         }

@@ -34,15 +34,10 @@ public:
         case WM_ERASEBKGND:
             result = 1;  // the picture covers the window; a missing one leaves the parent's ground
             return true;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            if (HDC dc = BeginPaint(window, &ps)) {
-                Paint(dc);
-                EndPaint(window, &ps);
-            }
+        case WM_PAINT:
+            PaintWindow(window, [this](HDC dc) { Paint(dc); });
             result = 0;
             return true;
-        }
         case kReportDecodeError:
             // Outside the paint: a message box opened from within WM_PAINT would leave the
             // window unpainted and paint again underneath the box, without end.
@@ -117,7 +112,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWin32Peer> MakeImagePeer(TImage& image, HWND parent)
+std::unique_ptr<TWin32Peer> MakeChildPeer(TImage& image, HWND parent)
 {
     return std::make_unique<TImagePeer>(image, parent);
 }

@@ -98,7 +98,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWin32Peer> MakeLabeledEditPeer(TLabeledEdit& edit, HWND parent)
+std::unique_ptr<TWin32Peer> MakeChildPeer(TLabeledEdit& edit, HWND parent)
 {
     return std::make_unique<TLabeledEditPeer>(edit, parent);
 }

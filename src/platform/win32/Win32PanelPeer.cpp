@@ -33,31 +33,20 @@ public:
     {
         if (window != Window()) return false;
         switch (message) {
-        case WM_ERASEBKGND: {
-            RECT rect;
-            GetClientRect(window, &rect);
-            FillRect(reinterpret_cast<HDC>(wParam), &rect, BrushOf(FPanel.Color()));
+        case WM_ERASEBKGND:
+            FillBackground(window, reinterpret_cast<HDC>(wParam), FPanel.Color());
             result = 1;
             return true;
-        }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            if (HDC dc = BeginPaint(window, &ps)) {
-                Paint(dc);
-                EndPaint(window, &ps);
-            }
+        case WM_PAINT:
+            PaintWindow(window, [this](HDC dc) { Paint(dc); });
             result = 0;
             return true;
-        }
-        case WM_PRINTCLIENT: {
+        case WM_PRINTCLIENT:
             // Themed controls ask for the background they stand on.
-            RECT rect;
-            GetClientRect(window, &rect);
-            FillRect(reinterpret_cast<HDC>(wParam), &rect, BrushOf(FPanel.Color()));
+            FillBackground(window, reinterpret_cast<HDC>(wParam), FPanel.Color());
             Paint(reinterpret_cast<HDC>(wParam));
             result = 0;
             return true;
-        }
         default:
             return TWin32Peer::Message(window, message, wParam, lParam, result);
         }
@@ -101,7 +90,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWin32Peer> MakePanelPeer(TPanel& panel, HWND parent)
+std::unique_ptr<TWin32Peer> MakeChildPeer(TPanel& panel, HWND parent)
 {
     return std::make_unique<TPanelPeer>(panel, parent);
 }

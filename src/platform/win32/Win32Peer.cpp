@@ -4,13 +4,8 @@
 #include "platform/win32/Win32Peers.h"
 
 #include "platform/Application.h"
-#include "platform/ComboBox.h"
 #include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/LabeledEdit.h"
-#include "platform/Panel.h"
-#include "platform/RadioButton.h"
-#include "platform/RadioGroup.h"
+#include "platform/PeerKinds.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Convert.h"
 
@@ -263,8 +258,7 @@ void TWin32Peer::Hook(HWND window)
         return;
     }
     // Entered first, so that the first message through SubclassProc finds it.
-    auto& entry = windows[window];
-    entry = {this, nullptr};
+    windows[window] = {this, nullptr};
     const LONG_PTR original = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
     if (!original) {
         windows.erase(window);
@@ -377,6 +371,22 @@ HBRUSH TWin32Peer::BrushOf(TColor color)
     return FBrush;
 }
 
+void TWin32Peer::FillBackground(HWND window, HDC dc, TColor color)
+{
+    RECT rect;
+    GetClientRect(window, &rect);
+    FillRect(dc, &rect, BrushOf(color));
+}
+
+void TWin32Peer::PaintWindow(HWND window, const std::function<void(HDC)>& paint)
+{
+    PAINTSTRUCT ps;
+    if (HDC dc = BeginPaint(window, &ps)) {
+        paint(dc);
+        EndPaint(window, &ps);
+    }
+}
+
 HBRUSH TWin32Peer::ControlColors(UINT message, HDC dc, HWND)
 {
     // Edits and lists keep the system's window colours; everything else stands on its
@@ -407,14 +417,7 @@ std::unique_ptr<TWin32Peer> MakePeer(TControl& control)
     if (auto* form = dynamic_cast<TForm*>(&control)) return MakeFormPeer(*form);
     HWND parent = ContainerOf(control.Parent());
     if (!parent) return nullptr;  // a control on no shown form
-    if (auto* c = dynamic_cast<TPanel*>(&control)) return MakePanelPeer(*c, parent);
-    if (auto* c = dynamic_cast<TImage*>(&control)) return MakeImagePeer(*c, parent);
-    if (auto* c = dynamic_cast<TRadioGroup*>(&control)) return MakeRadioGroupPeer(*c, parent);
-    if (auto* c = dynamic_cast<TRadioButton*>(&control)) return MakeRadioButtonPeer(*c, parent);
-    if (auto* c = dynamic_cast<TComboBox*>(&control)) return MakeComboBoxPeer(*c, parent);
-    if (auto* c = dynamic_cast<TLabeledEdit*>(&control)) return MakeLabeledEditPeer(*c, parent);
-    if (auto* c = dynamic_cast<TWinControl*>(&control)) return MakeContainerPeer(*c, parent);
-    return nullptr;
+    return WithPeerKind(control, [parent](auto& c) { return MakeChildPeer(c, parent); });
 }
 
 void CreatePeersOf(TControl& control);

@@ -93,6 +93,10 @@ protected:
 
     // A brush of color: the system's own for a system colour, else one the peer keeps.
     HBRUSH BrushOf(TColor color);
+    // Fills window's client area on dc in color (WM_ERASEBKGND, WM_PRINTCLIENT).
+    void FillBackground(HWND window, HDC dc, TColor color);
+    // Answers WM_PAINT for window: paint draws on the device context of the paint.
+    static void PaintWindow(HWND window, const std::function<void(HDC)>& paint);
     // The font the control draws with, as a handle shared with equal fonts.
     HFONT FontHandle() const;
 
@@ -136,14 +140,14 @@ void ShowWindowAs(HWND window, bool visible);
 // The peers, one file each (Win32FormPeer.cpp, Win32PanelPeer.cpp ...). Each places its
 // window on parent, the container of the control's parent.
 std::unique_ptr<TWin32Peer> MakeFormPeer(TForm& form);
-std::unique_ptr<TWin32Peer> MakePanelPeer(TPanel& panel, HWND parent);
-std::unique_ptr<TWin32Peer> MakeImagePeer(TImage& image, HWND parent);
-std::unique_ptr<TWin32Peer> MakeRadioGroupPeer(TRadioGroup& group, HWND parent);
-std::unique_ptr<TWin32Peer> MakeRadioButtonPeer(TRadioButton& button, HWND parent);
-std::unique_ptr<TWin32Peer> MakeComboBoxPeer(TComboBox& box, HWND parent);
-std::unique_ptr<TWin32Peer> MakeLabeledEditPeer(TLabeledEdit& edit, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TPanel& panel, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TImage& image, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TRadioGroup& group, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TRadioButton& button, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TComboBox& box, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TLabeledEdit& edit, HWND parent);
 // Any other windowed control: a plain container, so that its children still show.
-std::unique_ptr<TWin32Peer> MakeContainerPeer(TWinControl& control, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TWinControl& control, HWND parent);
 
 // The edit window inside a combo box's peer, and a labelled edit's label; nullptr without one.
 HWND PeerComboEdit(const TComboBox& box);

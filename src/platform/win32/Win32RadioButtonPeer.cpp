@@ -88,7 +88,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWin32Peer> MakeRadioButtonPeer(TRadioButton& button, HWND parent)
+std::unique_ptr<TWin32Peer> MakeChildPeer(TRadioButton& button, HWND parent)
 {
     return std::make_unique<TRadioButtonPeer>(button, parent);
 }

@@ -24,10 +24,8 @@ public:
         // its children: the frame fills it with the panel's colour. It lies below the
         // controls over its rectangle and, clipped by them, does not paint over them.
         if (window == Window() && message == WM_ERASEBKGND) {
-            RECT rect;
-            GetClientRect(window, &rect);
             const TColor back = Control().Parent() ? Control().Parent()->Color() : Control().Color();
-            FillRect(reinterpret_cast<HDC>(wParam), &rect, BrushOf(back));
+            FillBackground(window, reinterpret_cast<HDC>(wParam), back);
             result = 1;
             return true;
         }
@@ -47,7 +45,7 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<TWin32Peer> MakeRadioGroupPeer(TRadioGroup& group, HWND parent)
+std::unique_ptr<TWin32Peer> MakeChildPeer(TRadioGroup& group, HWND parent)
 {
     return std::make_unique<TRadioGroupPeer>(group, parent);
 }

@@ -1,5 +1,6 @@
 // What assistive technology learns about the window, read through Qt's accessibility
 // interfaces (the same ones its AT-SPI bridge reads; tests/a11y reads the bridge itself).
+#include "QtProgram.h"
 #include "forms/Quorvel_.h"
 #include "platform/Application.h"
 #include "platform/qt/QtBackend.h"
@@ -22,11 +23,7 @@ class Accessibility : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int argc = 0;
-        app = std::make_unique<TApplication>(u"/usr/bin/NejiKikaku");
-        app->SetBackend(CreateQtBackend(argc, nullptr));
-        app->Initialize();
-        app->CreateForm(form);
+        app = StartProgram(form);
         app->Backend()->ShowForm(*form);
         ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidgetOf(*form)->windowHandle()));
     }

@@ -1,5 +1,6 @@
 // The window's system colours: the desktop's where a theme sets them, the classic light ones
 // where none does.
+#include "QtProgram.h"
 #include "forms/Quorvel_.h"
 #include "platform/Application.h"
 #include "platform/qt/QtBackend.h"
@@ -96,11 +97,7 @@ TEST_P(WindowColours, FollowTheDesktop)
     const QPalette dark = DarkPalette();
     SetDesktopPalette(row.dark ? &dark : nullptr);
     QApplication::setPalette(SystemPalette());
-    int argc = 0;
-    app = std::make_unique<TApplication>(u"/usr/bin/NejiKikaku");
-    app->SetBackend(CreateQtBackend(argc, nullptr));
-    app->Initialize();
-    app->CreateForm(form);
+    app = StartProgram(form);
     app->Backend()->ShowForm(*form);
     QWidget* window = QtWidgetOf(*form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle()));

@@ -5,6 +5,7 @@
 //
 // NEJI_ENDURANCE_CHANGES overrides the number of changes (default: 10,000, a few seconds in
 // the optimised build and some fifteen under the sanitizers).
+#include "QtProgram.h"
 #include "forms/Quorvel_.h"
 #include "platform/Application.h"
 #include "platform/qt/QtBackend.h"
@@ -81,11 +82,7 @@ protected:
             ++boxes;
             QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
         });
-        int argc = 0;
-        app = std::make_unique<TApplication>(u"/usr/bin/NejiKikaku");
-        app->SetBackend(CreateQtBackend(argc, nullptr));
-        app->Initialize();
-        app->CreateForm(form);
+        app = StartProgram(form);
         app->Backend()->ShowForm(*form);
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     }

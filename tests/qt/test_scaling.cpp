@@ -2,6 +2,7 @@
 // scale factor it sets in QT_SCALE_FACTOR (see CMakeLists.txt): whatever the factor, the
 // layout stays the same in logical pixels, every caption fits its control, and the drawings
 // are painted from pictures of the display's own density.
+#include "QtProgram.h"
 #include "forms/Quorvel_.h"
 #include "platform/Application.h"
 #include "platform/Resources.h"
@@ -61,11 +62,7 @@ class ScaledWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int argc = 0;
-        app = std::make_unique<TApplication>(u"/usr/bin/NejiKikaku");
-        app->SetBackend(CreateQtBackend(argc, nullptr));
-        app->Initialize();
-        app->CreateForm(form);
+        app = StartProgram(form);
         app->Backend()->ShowForm(*form);
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window()->windowHandle()));
     }

@@ -1,4 +1,5 @@
 // The main window behind real Qt widgets, driven by real key and mouse events.
+#include "QtProgram.h"
 #include "forms/Quorvel_.h"
 #include "platform/Application.h"
 #include "platform/JPEGImage.h"
@@ -49,11 +50,7 @@ protected:
     void SetUp() override
     {
         SetQtMessageBoxObserver([this](QMessageBox& box) { Seen(box); });
-        int argc = 0;
-        app = std::make_unique<TApplication>(u"/usr/bin/NejiKikaku");
-        app->SetBackend(CreateQtBackend(argc, nullptr));
-        app->Initialize();
-        app->CreateForm(form);
+        app = StartProgram(form);
         auto original = form->cboxTapSize->OnChange;
         form->cboxTapSize->OnChange = [this, original](TObject* sender) {
             ++changes;

@@ -394,7 +394,7 @@ private:
         FMirroring = true;
         if (CurrentIndex() != FBox.ItemIndex())
             SendMessageW(Window(), CB_SETCURSEL, static_cast<WPARAM>(FBox.ItemIndex()), 0);
-        if (!HasText(FEdit, FBox.Text())) SetWindowTextW(FEdit, WideOf(FBox.Text()));
+        SetWindowTextIfDifferent(FEdit, FBox.Text());
         const int start = FBox.SelStart(), length = FBox.SelLength();
         if (EditSelection() != std::pair(start, length))
             SendMessageW(FEdit, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));

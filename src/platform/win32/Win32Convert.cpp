@@ -27,6 +27,11 @@ bool HasText(HWND window, const UnicodeString& s)
     return WindowText(window) == s;
 }
 
+void SetWindowTextIfDifferent(HWND window, const UnicodeString& s)
+{
+    if (!HasText(window, s)) SetWindowTextW(window, WideOf(s));
+}
+
 COLORREF MapColor(TColor color)
 {
     if ((color & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(color & 0xFFu));

@@ -17,6 +17,9 @@ UnicodeString FromWide(const wchar_t* s, int length);
 UnicodeString WindowText(HWND window);
 // Whether the window's text holds exactly the code units of s.
 bool HasText(HWND window, const UnicodeString& s);
+// Gives the window the text s, unless it has it already (setting a text redraws the window
+// and, for an edit, empties its undo buffer).
+void SetWindowTextIfDifferent(HWND window, const UnicodeString& s);
 
 // A plain colour as it is; a system colour as the desktop's own.
 COLORREF MapColor(TColor color);

@@ -121,7 +121,7 @@ protected:
             break;
         }
         case TChange::Caption:
-            if (!HasText(w, FForm.Caption())) SetWindowTextW(w, WideOf(FForm.Caption()));
+            SetWindowTextIfDifferent(w, FForm.Caption());
             break;
         case TChange::Color:
             Invalidate(w);

@@ -55,7 +55,7 @@ protected:
         if (what == TChange::Hint) {
             // A picture has no caption: its hint is the window's text, which is the name
             // the system's accessibility gives the window.
-            if (!HasText(Window(), FImage.Hint())) SetWindowTextW(Window(), WideOf(FImage.Hint()));
+            SetWindowTextIfDifferent(Window(), FImage.Hint());
             return;
         }
         if (what == TChange::Picture) {

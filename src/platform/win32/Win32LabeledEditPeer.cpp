@@ -64,7 +64,7 @@ protected:
             break;
         case TChange::Label: {
             const TBoundLabel& label = FEdit.EditLabel();
-            if (!HasText(FLabel, label.Caption)) SetWindowTextW(FLabel, WideOf(label.Caption));
+            SetWindowTextIfDifferent(FLabel, label.Caption);
             PlaceWindow(FLabel, label.Left, label.Top, label.Width, label.Height);
             break;
         }
@@ -85,9 +85,8 @@ protected:
 private:
     void MirrorText()
     {
-        if (HasText(Window(), FEdit.Text())) return;
         FMirroring = true;
-        SetWindowTextW(Window(), WideOf(FEdit.Text()));
+        SetWindowTextIfDifferent(Window(), FEdit.Text());
         FMirroring = false;
     }
 

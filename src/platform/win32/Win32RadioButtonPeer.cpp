@@ -52,7 +52,7 @@ protected:
     {
         switch (what) {
         case TChange::Caption:
-            if (!HasText(Window(), FButton.Caption())) SetWindowTextW(Window(), WideOf(FButton.Caption()));
+            SetWindowTextIfDifferent(Window(), FButton.Caption());
             break;
         case TChange::Checked: {
             const WPARAM state = FButton.Checked() ? BST_CHECKED : BST_UNCHECKED;

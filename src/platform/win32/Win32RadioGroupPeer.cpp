@@ -35,9 +35,8 @@ public:
 protected:
     void Mirror(TChange what) override
     {
-        if (what == TChange::Caption) {
-            if (!HasText(Window(), Control().Caption())) SetWindowTextW(Window(), WideOf(Control().Caption()));
-        }
+        if (what == TChange::Caption)
+            SetWindowTextIfDifferent(Window(), Control().Caption());
         else
             TWin32Peer::Mirror(what);
     }

@@ -582,7 +582,9 @@ bool Walk(TMarkerWalk& walk, TFrame& frame, bool whole)
             if (!frame.Found) return walk.Fail("a scan comes before the frame header");
             if (!whole) return true;
             if (++scans > MaxJpegScans) {
-                walk.Problem = "more than " + std::to_string(MaxJpegScans) + " scans";
+                walk.Problem = "more than ";
+                walk.Problem += std::to_string(MaxJpegScans);
+                walk.Problem += " scans";
                 return false;
             }
             if (!TScanCheck(walk, frame).Run(payload, tables, restartInterval)) return false;

@@ -1,8 +1,8 @@
 // Time from a key in the size box to the three edits rewritten, through the same control
 // calls the backend makes for a key press, on the real window loaded from its layout.
 #include "forms/Quorvel_.h"
-#include "platform/Application.h"
-#include "platform/Backend.h"
+#include "ui/Application.h"
+#include "ui/Backend.h"
 
 #include <benchmark/benchmark.h>
 

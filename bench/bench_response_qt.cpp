@@ -3,8 +3,8 @@
 // The keys go through Qt's event delivery to the combo box, its event filter and the peer,
 // as a keyboard's do; bench_response measures the same keys through the controls alone.
 #include "forms/Quorvel_.h"
-#include "platform/Application.h"
-#include "platform/qt/QtBackend.h"
+#include "ui/Application.h"
+#include "ui/qt/QtBackend.h"
 
 #include <QApplication>
 #include <QClipboard>

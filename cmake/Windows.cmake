@@ -2,36 +2,30 @@
 # cmake/mingw-x86_64.cmake; scripts/build-windows.sh runs both). Included by the top-level
 # CMakeLists.txt when building for Windows.
 #
-# Targets: the display-free libraries as on Linux (neji_platform decodes JPEG through the
-# Windows Imaging Component and finds resources with FindResourceW), neji_win32 (the Win32
-# backend), NejiKikaku.exe (GUI subsystem, wWinMain, the resources of resources/app.rc) and,
-# with NEJI_TESTS, the display-free test programs, run under wine64 by tests/win32/wine-env.sh.
-
-target_sources(neji_platform PRIVATE
-  src/platform/win32/WicJPEGImage.cpp
-  src/platform/win32/Win32Resources.cpp
-)
-target_link_libraries(neji_platform PUBLIC windowscodecs ole32)
+# Targets: the display-free libraries as on Linux (neji_picture decodes JPEG through the
+# Windows Imaging Component, neji_base finds resources with FindResourceW), neji_ui_win32 (the
+# Win32 backend), NejiKikaku.exe (GUI subsystem, wWinMain, the resources of resources/app.rc) and,
+# with NEJI_TESTS, the display-free test programs, run under wine64 by tests/windows/wine-env.sh.
 
 # ---- The Win32 backend: the peers, the backend object, the message box. Add its sources here.
 set(NEJI_WIN32_BACKEND_SOURCES
-  src/platform/win32/Win32Backend.cpp
-  src/platform/win32/Win32Convert.cpp
-  src/platform/win32/Win32Peer.cpp
-  src/platform/win32/Win32FormPeer.cpp
-  src/platform/win32/Win32PanelPeer.cpp
-  src/platform/win32/Win32ImagePeer.cpp
-  src/platform/win32/Win32RadioGroupPeer.cpp
-  src/platform/win32/Win32RadioButtonPeer.cpp
-  src/platform/win32/Win32ComboBoxPeer.cpp
-  src/platform/win32/Win32LabeledEditPeer.cpp
-  src/platform/win32/Win32ContainerPeer.cpp
+  src/ui/win32/Win32Backend.cpp
+  src/ui/win32/Win32Convert.cpp
+  src/ui/win32/Win32Peer.cpp
+  src/ui/win32/Win32FormPeer.cpp
+  src/ui/win32/Win32PanelPeer.cpp
+  src/ui/win32/Win32ImagePeer.cpp
+  src/ui/win32/Win32RadioGroupPeer.cpp
+  src/ui/win32/Win32RadioButtonPeer.cpp
+  src/ui/win32/Win32ComboBoxPeer.cpp
+  src/ui/win32/Win32LabeledEditPeer.cpp
+  src/ui/win32/Win32ContainerPeer.cpp
 )
 # ---- end of the Win32 backend's sources
 
 if(NEJI_WIN32_BACKEND_SOURCES)
-  add_library(neji_win32 STATIC ${NEJI_WIN32_BACKEND_SOURCES})
-  target_link_libraries(neji_win32 PUBLIC neji_platform comctl32 gdi32 user32 ole32 imm32)
+  add_library(neji_ui_win32 STATIC ${NEJI_WIN32_BACKEND_SOURCES})
+  target_link_libraries(neji_ui_win32 PUBLIC neji_ui neji_picture neji_base comctl32 gdi32 user32 ole32 imm32)
 endif()
 
 # The icon, the manifest and the version record; the files they name are found beside app.rc.
@@ -43,12 +37,12 @@ set_source_files_properties(resources/app.rc PROPERTIES OBJECT_DEPENDS
 add_executable(NejiKikaku WIN32 src/app/winmain.cpp src/app/RunProgram.cpp resources/app.rc)
 target_link_options(NejiKikaku PRIVATE -municode)
 target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms)
-if(TARGET neji_win32)
-  target_link_libraries(NejiKikaku PRIVATE neji_win32)
+if(TARGET neji_ui_win32)
+  target_link_libraries(NejiKikaku PRIVATE neji_ui_win32)
 endif()
 
 # The files that the program must hold as RCDATA resources, for the read-back check
-# (tests/win32/check_exe.py --rcdata-list).
+# (tests/windows/check_exe.py --rcdata-list).
 list(TRANSFORM NEJI_PRESENT_RESOURCES PREPEND "${PROJECT_SOURCE_DIR}/" OUTPUT_VARIABLE neji_rcdata_paths)
 list(JOIN neji_rcdata_paths "\n" neji_rcdata_paths)
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/rcdata-files.txt" CONTENT "${neji_rcdata_paths}\n")

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the check of a JPEG file's structure and compressed data: on any
 // input it ends, reads nothing outside the input, and answers consistently.
-#include "platform/JPEGEntropyCheck.h"
+#include "picture/JPEGEntropyCheck.h"
 
 #include <cstdint>
 #include <cstdlib>

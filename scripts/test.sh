@@ -51,17 +51,17 @@ fuzz() {
 }
 fuzz fuzz_number_after "$FUZZ_RUNS" 512 fuzz/corpus
 fuzz fuzz_edit_sequences "$FUZZ_EDIT_RUNS" 2048
-fuzz fuzz_jpeg_check "$FUZZ_JPEG_RUNS" 8192 tests/data/jpeg
+fuzz fuzz_jpeg_check "$FUZZ_JPEG_RUNS" 8192 tests/fixtures/jpeg
 
 echo "== Windows program: cross-built, read back, tested under wine64"
 windows_start=$SECONDS
 JOBS=$JOBS bash scripts/build-windows.sh --tests
 for arch in i686 x86_64; do
-  python3 tests/win32/check_exe.py --arch "$arch" --rcdata-list "build-windows-$arch/rcdata-files.txt" \
+  python3 tests/windows/check_exe.py --arch "$arch" --rcdata-list "build-windows-$arch/rcdata-files.txt" \
     "out/windows/$arch/NejiKikaku.exe"
-  python3 tests/win32/test_check_exe.py --arch "$arch" "out/windows/$arch/NejiKikaku.exe"
+  python3 tests/windows/test_check_exe.py --arch "$arch" "out/windows/$arch/NejiKikaku.exe"
 done
-bash tests/win32/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir build-windows-x86_64 --output-on-failure
+bash tests/windows/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir build-windows-x86_64 --output-on-failure
 echo "Windows stage: $((SECONDS - windows_start)) s"
 
 echo "== Debian package"

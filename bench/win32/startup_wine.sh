@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times exec -> first painted frame -> exit for the Windows program and the bare Win32
 # baseline under wine64, alternating the two run by run (bench/startup_alternating.sh), in
-# one wine prefix on a virtual display with a window manager (tests/win32/wine-env.sh). The
+# one wine prefix on a virtual display with a window manager (tests/windows/wine-env.sh). The
 # wine server is kept running between the runs, as it is on a desktop where wine is in use.
 # A second alternating series reports the CPU time (user + system) of each run, which a
 # shared, busy machine disturbs less than the wall-clock time.
@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ ${NEJI_WINE_ENV:-} != 1 ]]; then
-  exec bash "$here/../../tests/win32/wine-env.sh" --wm --timeout 1200 --shell bash "$0" "$@"
+  exec bash "$here/../../tests/windows/wine-env.sh" --wm --timeout 1200 --shell bash "$0" "$@"
 fi
 program=$(realpath "$1") baseline=$(realpath "$2") runs=${3:-15}
 work=$(mktemp -d "${TMPDIR:-/tmp}/neji-startup.XXXXXX")

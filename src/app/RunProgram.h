@@ -1,7 +1,7 @@
 #pragma once
 // The program's steps, the same on every platform.
 
-#include "platform/Application.h"
+#include "ui/Application.h"
 
 #include <functional>
 #include <memory>

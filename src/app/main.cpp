@@ -2,7 +2,7 @@
 // backend.
 
 #include "app/RunProgram.h"
-#include "platform/qt/QtBackend.h"
+#include "ui/qt/QtBackend.h"
 
 #include <cstdio>
 #include <string_view>

@@ -2,7 +2,7 @@
 // path, and the steps of RunProgram with the Win32 backend.
 
 #include "app/RunProgram.h"
-#include "platform/win32/Win32Backend.h"
+#include "ui/win32/Win32Backend.h"
 
 #include <windows.h>
 #include <objbase.h>

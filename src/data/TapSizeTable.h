@@ -3,7 +3,7 @@
 // of a size name, building the working table from the size list and looking a key up.
 // What the table is shown in, and when it is built, is left to the main window.
 
-#include "platform/UnicodeString.h"
+#include "base/UnicodeString.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "forms/Quorvel_.h"
 
-#include "platform/LayoutReader.h"
-#include "platform/Resources.h"
-#include "platform/SysUtils.h"
+#include "ui/LayoutReader.h"
+#include "base/Resources.h"
+#include "base/NumberFormat.h"
 
 TQuorvel_Form1* Quorvel_Form1 = nullptr;
 

@@ -4,13 +4,13 @@
 // this class reacts to activation, kind and size changes and closing.
 
 #include "data/TapSizeTable.h"
-#include "platform/ComboBox.h"
-#include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/LabeledEdit.h"
-#include "platform/Panel.h"
-#include "platform/RadioButton.h"
-#include "platform/RadioGroup.h"
+#include "ui/ComboBox.h"
+#include "ui/Form.h"
+#include "ui/Image.h"
+#include "ui/LabeledEdit.h"
+#include "ui/Panel.h"
+#include "ui/RadioButton.h"
+#include "ui/RadioGroup.h"
 
 #include <cstdint>
 #include <memory>

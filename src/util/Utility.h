@@ -4,7 +4,7 @@
 // None of them throws or reports an error: input they cannot use gives a neutral result
 // (-1, the unchanged text, an empty string or 0). A character is one UTF-16 code unit.
 
-#include "platform/UnicodeString.h"
+#include "base/UnicodeString.h"
 
 // Zero-based index of the first occurrence of sub in text, -1 when there is none.
 // An empty sub is found at index 0, also in an empty text.

@@ -7,7 +7,7 @@
 #   run_e2e.sh PROGRAM
 #
 # A PROGRAM ending in .exe is the Windows program: it runs under wine64, in the wine prefix,
-# display and window manager of tests/win32/wine-env.sh (started here unless this already
+# display and window manager of tests/windows/wine-env.sh (started here unless this already
 # runs inside one), with the same checks where Windows behaves alike (see WINE below).
 #
 # E2E_SHOTS names the folder for the screenshots (default: a new temporary folder).
@@ -25,7 +25,7 @@ WINE=0
 if [[ $PROGRAM == *.exe ]]; then
     WINE=1
     if [[ ${NEJI_WINE_ENV:-} != 1 ]]; then
-        exec bash "$SOURCE_DIR/tests/win32/wine-env.sh" --wm --timeout 300 --shell bash "${BASH_SOURCE[0]}" "$PROGRAM"
+        exec bash "$SOURCE_DIR/tests/windows/wine-env.sh" --wm --timeout 300 --shell bash "${BASH_SOURCE[0]}" "$PROGRAM"
     fi
 fi
 

@@ -1,8 +1,0 @@
-#include "Strings.h"
-
-int TStrings::IndexOf(const UnicodeString& s) const
-{
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i] == s) return static_cast<int>(i);
-    return -1;
-}

@@ -1,0 +1,217 @@
+#include "ui/ComboBox.h"
+
+#include "base/NumberFormat.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether entry begins with text, compared without regard to case.
+bool BeginsWithIgnoringCase(std::u16string_view entry, std::u16string_view text)
+{
+    if (text.size() > entry.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (LowerChar(entry[i]) != LowerChar(text[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+TComboBox::TComboBox() { SetTabStop(true); }
+
+void TComboBox::SetItems(TStrings items)
+{
+    FItems = std::move(items);
+    FItemIndex = FItems.IndexOf(FText);
+    Changed(TChange::Items);
+    Changed(TChange::EditState);
+}
+
+void TComboBox::SetText(UnicodeString text)
+{
+    const int end = text.Length();
+    EditTo(std::move(text), end);
+}
+
+void TComboBox::SetItemIndex(int index)
+{
+    if (index < -1 || index >= FItems.Count()) return;
+    FItemIndex = index;
+    FText = index >= 0 ? FItems[index] : UnicodeString();
+    FSelStart = 0;
+    FSelLength = FText.Length();
+    Changed(TChange::EditState);
+}
+
+void TComboBox::SetSelection(int start, int length)
+{
+    start = std::clamp(start, 0, FText.Length());
+    length = std::clamp(length, 0, FText.Length() - start);
+    if (start == FSelStart && length == FSelLength) return;
+    FSelStart = start;
+    FSelLength = length;
+    Changed(TChange::EditState);
+}
+
+int TComboBox::MatchingItem(const UnicodeString& text) const
+{
+    if (text.IsEmpty()) return -1;
+    for (int i = 0; i < FItems.Count(); ++i)
+        if (BeginsWithIgnoringCase(FItems[i].view(), text.view())) return i;
+    return -1;
+}
+
+bool TComboBox::EditTo(UnicodeString text, int caret)
+{
+    text = LeftUnits(text, FMaxLength);
+    const bool changed = text != FText;
+    FText = std::move(text);
+    FSelStart = std::clamp(caret, 0, FText.Length());
+    FSelLength = 0;
+    FItemIndex = FItems.IndexOf(FText);
+    Changed(TChange::EditState);
+    return changed;
+}
+
+void TComboBox::UserType(const UnicodeString& chars)
+{
+    if (chars.IsEmpty()) return;
+    const std::u16string_view t = FText.view();
+    std::u16string typed(t.substr(0, static_cast<size_t>(FSelStart)));
+    typed += chars.view();
+    const int caret = static_cast<int>(typed.size());
+    typed += t.substr(static_cast<size_t>(FSelStart + FSelLength));
+    if (static_cast<int>(typed.size()) > FMaxLength) return;  // the box is full: the key is refused
+
+    const UnicodeString newText(std::move(typed));
+    const int match = FAutoComplete ? MatchingItem(newText) : -1;
+    if (match < 0) {
+        EditTo(newText, caret);
+        Fire(OnChange);
+        return;
+    }
+    // The text as typed, followed by the rest of the entry, which is selected.
+    const UnicodeString& entry = FItems[match];
+    FText = newText + entry.SubString(newText.Length() + 1, entry.Length());
+    FSelStart = newText.Length();
+    FSelLength = entry.Length() - newText.Length();
+    const bool newChoice = match != FItemIndex;
+    FItemIndex = match;
+    Changed(TChange::EditState);
+    if (newChoice) Fire(OnChange);
+}
+
+void TComboBox::UserBackspace()
+{
+    std::u16string t(FText.view());
+    int caret = FSelStart;
+    if (FSelLength > 0) {
+        t.erase(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength));
+    } else if (FSelStart > 0) {
+        int n = 1;
+        if (FSelStart >= 2 && IsLowSurrogate(t[static_cast<size_t>(FSelStart - 1)]) &&
+            IsHighSurrogate(t[static_cast<size_t>(FSelStart - 2)]))
+            n = 2;
+        t.erase(static_cast<size_t>(FSelStart - n), static_cast<size_t>(n));
+        caret -= n;
+    } else {
+        return;  // nothing before the caret: nothing changes
+    }
+    EditTo(UnicodeString(std::move(t)), caret);
+    Fire(OnChange);
+}
+
+void TComboBox::UserDelete()
+{
+    std::u16string t(FText.view());
+    if (FSelLength > 0) {
+        t.erase(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength));
+    } else if (FSelStart < static_cast<int>(t.size())) {
+        const size_t at = static_cast<size_t>(FSelStart);
+        const size_t n = at + 1 < t.size() && IsHighSurrogate(t[at]) && IsLowSurrogate(t[at + 1]) ? 2 : 1;
+        t.erase(at, n);
+    } else {
+        return;
+    }
+    EditTo(UnicodeString(std::move(t)), FSelStart);
+    Fire(OnChange);
+}
+
+void TComboBox::UserPaste(const UnicodeString& text)
+{
+    const std::u16string_view firstLine = text.view().substr(0, text.view().find_first_of(u"\r\n"));
+    const std::u16string_view t = FText.view();
+    const int room = FMaxLength - (FText.Length() - FSelLength);
+    const UnicodeString pasted = LeftUnits(UnicodeString(firstLine), room);
+    if (pasted.IsEmpty() && FSelLength == 0) return;
+    std::u16string n(t.substr(0, static_cast<size_t>(FSelStart)));
+    n += pasted.view();
+    const int caret = static_cast<int>(n.size());
+    n += t.substr(static_cast<size_t>(FSelStart + FSelLength));
+    if (EditTo(UnicodeString(std::move(n)), caret)) Fire(OnChange);
+}
+
+void TComboBox::UserEditText(const UnicodeString& text, int caret)
+{
+    // What the edit widget changed by itself (its menu's paste, a drop, the middle button,
+    // undo ...) lies between the longest common start and end of the old and the new text,
+    // that end not reaching before the caret. Only that part is cut: at its first line break,
+    // as a paste is, and to the room the rest of the text leaves. The rest stays as it was.
+    const std::u16string_view before = FText.view();
+    const std::u16string_view now = text.view();
+    const size_t at = static_cast<size_t>(std::clamp(caret, 0, static_cast<int>(now.size())));
+    size_t tail = 0;
+    while (tail < before.size() && tail < now.size() - at &&
+           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    size_t head = 0;
+    while (head < before.size() - tail && head < now.size() - tail && before[head] == now[head]) ++head;
+
+    const std::u16string_view inserted = now.substr(head, now.size() - tail - head);
+    const int room = FMaxLength - static_cast<int>(head + tail);
+    const UnicodeString kept = LeftUnits(UnicodeString(inserted.substr(0, inserted.find_first_of(u"\r\n"))), room);
+    if (kept.Length() == static_cast<int>(inserted.size())) {
+        if (EditTo(text, caret)) Fire(OnChange);
+        return;
+    }
+    std::u16string n(now.substr(0, head));
+    n += kept.view();
+    const int keptCaret = static_cast<int>(n.size());
+    n += now.substr(now.size() - tail);
+    if (EditTo(UnicodeString(std::move(n)), keptCaret)) Fire(OnChange);
+}
+
+void TComboBox::UserChoose(int index)
+{
+    if (index < 0 || index >= FItems.Count()) return;
+    SetItemIndex(index);
+    Fire(OnChange);
+}
+
+void TComboBox::UserHighlight(int index)
+{
+    if (index < 0 || index >= FItems.Count()) return;
+    if (index == FItemIndex && FText == FItems[index]) {
+        SetSelection(0, FText.Length());
+        return;
+    }
+    SetItemIndex(index);
+    Fire(OnChange);
+}
+
+void TComboBox::FocusEnteredByTab() { SetSelection(0, FText.Length()); }
+
+void TComboBox::UserStep(int delta)
+{
+    if (FItems.Count() == 0 || delta == 0) return;
+    int index;
+    if (FItemIndex < 0)
+        index = delta > 0 ? 0 : -1;
+    else
+        index = std::clamp(FItemIndex + (delta > 0 ? 1 : -1), 0, FItems.Count() - 1);
+    if (index < 0 || index == FItemIndex) return;
+    UserChoose(index);
+}

@@ -1,0 +1,111 @@
+#include "ui/Form.h"
+
+#include "ui/Application.h"
+#include "base/NumberFormat.h"
+
+#include <algorithm>
+
+namespace {
+
+// The form that was last the application's active window; stays set while another
+// program is in front, so coming back raises nothing.
+TForm* gActiveForm = nullptr;
+
+void CollectTabStops(const TWinControl& parent, std::vector<TWinControl*>& out)
+{
+    for (TWinControl* w : parent.TabList()) {
+        if (!w->Visible()) continue;
+        if (w->TabStop() && w->CanFocus()) out.push_back(w);
+        CollectTabStops(*w, out);
+    }
+}
+
+}  // namespace
+
+TForm::TForm()
+{
+    SetVisible(false);
+    SetParentFont(false);
+}
+
+TForm::~TForm()
+{
+    if (gActiveForm == this) gActiveForm = nullptr;
+    // The controls go before the form's own window.
+    FActiveControl = nullptr;
+    DestroyComponents();
+}
+
+void TForm::SetActiveControl(TWinControl* control)
+{
+    FActiveControl = control;
+    if (control) control->Changed(TChange::Focus);
+}
+
+TWinControl* TForm::FindNextControl(TWinControl* current, bool forward) const
+{
+    std::vector<TWinControl*> stops;
+    CollectTabStops(*this, stops);
+    if (stops.empty()) return nullptr;
+    const auto it = std::find(stops.begin(), stops.end(), current);
+    if (it == stops.end()) return forward ? stops.front() : stops.back();
+    const auto n = static_cast<std::ptrdiff_t>(stops.size());
+    const auto i = it - stops.begin();
+    return stops[static_cast<size_t>(((i + (forward ? 1 : -1)) % n + n) % n)];
+}
+
+void TForm::SelectFirst()
+{
+    if (TWinControl* first = FindNextControl(nullptr, true)) first->SetFocus();
+}
+
+bool TForm::Close()
+{
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) {
+        bool completed = false;
+        DispatchEvent([&] {
+            OnClose(this, action);
+            completed = true;
+        });
+        if (!completed) return false;  // the handler failed: the window stays open
+    }
+    if (action == TCloseAction::caNone) return false;
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+    } else if (action == TCloseAction::caMinimize) {
+        SetWindowState(TWindowState::wsMinimized);
+        Changed(TChange::Visible);
+    } else {
+        SetVisible(false);
+    }
+    return true;
+}
+
+void TForm::UserActivated()
+{
+    if (gActiveForm == this) return;
+    gActiveForm = this;
+    Fire(OnActivate);
+}
+
+void TForm::UserFocusChanged(TWinControl* control, TFocusReason reason)
+{
+    FActiveControl = control;
+    if (control && reason == TFocusReason::Tab) control->FocusEnteredByTab();
+}
+
+const TForm::TMethod* TForm::FindMethod(const std::string& name) const
+{
+    const auto it = FMethods.find(name);
+    return it == FMethods.end() ? nullptr : &it->second;
+}
+
+bool TForm::BindField(const std::string& name, TComponent* component)
+{
+    const auto it = FFields.find(name);
+    if (it == FFields.end()) return false;
+    if (!it->second(component))
+        throw Exception(UnicodeString::FromUtf8("The field \"" + name + "\" cannot hold this kind of control."));
+    return true;
+}

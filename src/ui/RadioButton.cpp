@@ -1,0 +1,44 @@
+#include "ui/RadioButton.h"
+
+#include <algorithm>
+
+void TRadioButton::SetChecked(bool checked)
+{
+    if (checked == FChecked) return;
+    FChecked = checked;
+    SetTabStop(checked);
+    if (checked && Parent()) {
+        for (TControl* sibling : Parent()->Controls()) {
+            auto* other = dynamic_cast<TRadioButton*>(sibling);
+            if (other && other != this && other->FChecked) {
+                other->FChecked = false;
+                other->SetTabStop(false);
+                other->Changed(TChange::Checked);
+            }
+        }
+    }
+    Changed(TChange::Checked);
+    if (checked) Fire(OnClick);
+}
+
+void TRadioButton::UserClick()
+{
+    SetFocus();
+    if (!FChecked) SetChecked(true);
+}
+
+TRadioButton* TRadioButton::UserArrow(int delta)
+{
+    if (!Parent() || delta == 0) return this;
+    std::vector<TRadioButton*> group;
+    for (TWinControl* w : Parent()->TabList())
+        if (auto* r = dynamic_cast<TRadioButton*>(w); r && r->CanFocus()) group.push_back(r);
+    const auto it = std::find(group.begin(), group.end(), this);
+    if (it == group.end()) return this;
+    const int n = static_cast<int>(group.size());
+    const int here = static_cast<int>(it - group.begin());
+    const int step = delta > 0 ? 1 : -1;
+    TRadioButton* target = group[static_cast<size_t>(((here + step) % n + n) % n)];
+    target->UserClick();
+    return target;
+}

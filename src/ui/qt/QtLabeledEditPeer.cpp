@@ -1,0 +1,100 @@
+// The peer of a labelled edit: a line edit and the label above it.
+
+#include "ui/qt/QtPeers.h"
+
+#include "ui/LabeledEdit.h"
+#include "ui/qt/QtConvert.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+class TLabeledEditPeer : public TQtPeer {
+public:
+    TLabeledEditPeer(TLabeledEdit& edit, QWidget* parent) : TQtPeer(edit), FEdit(edit)
+    {
+        FLabel = new QLabel(parent);
+        FLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        FLabel->setTextFormat(Qt::PlainText);
+        auto* line = new QLineEdit(parent);
+        line->setMaxLength(32767);
+        // The label names the edit to assistive technology (labelled-by).
+        FLabel->setBuddy(line);
+        Attach(line);
+        QObject::connect(line, &QLineEdit::textEdited, &Hook(), [this](const QString& text) {
+            Guarded([&] { FEdit.UserEditText(FromQString(text)); });
+            Changed(TChange::Text);
+        });
+        MirrorAll();
+    }
+
+    ~TLabeledEditPeer() override
+    {
+        Unhook();
+        delete FLabel.data();
+    }
+
+    QLabel* Label() const { return FLabel; }
+
+protected:
+    bool Focusable() const override { return true; }
+
+    void Mirror(TChange what) override
+    {
+        auto* line = static_cast<QLineEdit*>(Widget());
+        switch (what) {
+        case TChange::Text:
+            if (!SameText(line->text(), FEdit.Text())) {
+                const QSignalBlocker block(line);
+                line->setText(ToQString(FEdit.Text()));
+            }
+            break;
+        case TChange::Label: {
+            if (!FLabel) break;
+            const TBoundLabel& label = FEdit.EditLabel();
+            if (!SameText(FLabel->text(), label.Caption)) {
+                FLabel->setText(ToQString(label.Caption));
+                // The edit's name is its label's caption, which just changed.
+                QAccessibleEvent renamed(Widget(), QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&renamed);
+            }
+            FLabel->setGeometry(label.Left, label.Top, label.Width, label.Height);
+            break;
+        }
+        case TChange::Visible:
+            TQtPeer::Mirror(what);
+            if (FLabel) FLabel->setVisible(FEdit.Visible());
+            break;
+        case TChange::Font:
+            TQtPeer::Mirror(what);
+            if (FLabel) {
+                FLabel->setFont(Widget()->font());
+                FLabel->setPalette(Widget()->palette());
+            }
+            break;
+        default:
+            TQtPeer::Mirror(what);
+            break;
+        }
+    }
+
+private:
+    TLabeledEdit& FEdit;
+    QPointer<QLabel> FLabel;
+};
+
+}  // namespace
+
+std::unique_ptr<TQtPeer> MakeChildPeer(TLabeledEdit& edit, QWidget* parent)
+{
+    return std::make_unique<TLabeledEditPeer>(edit, parent);
+}
+
+QLabel* PeerLabel(const TLabeledEdit& edit)
+{
+    const auto* peer = dynamic_cast<const TLabeledEditPeer*>(edit.Peer());
+    return peer ? peer->Label() : nullptr;
+}

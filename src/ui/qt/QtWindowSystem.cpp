@@ -1,0 +1,217 @@
+#include "ui/qt/QtWindowSystem.h"
+
+#include "ui/Application.h"
+#include "base/NumberFormat.h"
+#include "ui/qt/QtConvert.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+std::string ProgramTitle()
+{
+    return Application ? Application->Title().ToUtf8() : std::string("NejiKikaku");
+}
+
+// The names (lower case) of the platform plugins installed where Qt looks for them. Only
+// their metadata is read; no plugin is loaded. Asked only where the answer decides something.
+const QStringList& InstalledPlatforms()
+{
+    static const QStringList names = [] {
+        QStringList folders;
+        if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
+            folders << own;
+        for (const QString& path : QCoreApplication::libraryPaths()) folders << path + QStringLiteral("/platforms");
+        QStringList found;
+        for (const QString& folder : folders) {
+            const QDir dir(folder);
+            for (const QString& file : dir.entryList(QDir::Files)) {
+                const QPluginLoader loader(dir.filePath(file));
+                const QJsonArray keys = loader.metaData().value(QStringLiteral("MetaData")).toObject()
+                                            .value(QStringLiteral("Keys")).toArray();
+                for (const auto& key : keys)
+                    if (!found.contains(key.toString().toLower())) found << key.toString().toLower();
+            }
+        }
+        found.sort();
+        return found;
+    }();
+    return names;
+}
+
+bool XDisplayAnswers()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// Whether a Wayland compositor accepts connections on socketPath.
+bool WaylandSocketAnswers(const QByteArray& socketPath)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.isEmpty() || static_cast<size_t>(socketPath.size()) >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path, socketPath.constData(), static_cast<size_t>(socketPath.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// Why the platform name cannot start here; nothing when it may.
+std::optional<QString> WhyNot(const QString& name)
+{
+    if (name == QLatin1String("xcb")) {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        if (display.isEmpty()) return QStringLiteral("X11: DISPLAY is not set");
+        if (!XDisplayAnswers()) return QStringLiteral("X11: the display \"%1\" cannot be opened").arg(display);
+        // The plugins are not looked through here: that costs several milliseconds of every
+        // start, and Qt's X11 plugin comes with Qt's GUI library itself. Should it be missing
+        // all the same, StartQtApplication reports it.
+        return std::nullopt;
+    } else if (name.startsWith(QLatin1String("wayland"))) {
+        // Without WAYLAND_DISPLAY a Wayland client looks for "wayland-0".
+        QByteArray display = qgetenv("WAYLAND_DISPLAY");
+        if (display.isEmpty()) display = "wayland-0";
+        QByteArray socketPath = display;
+        if (!display.startsWith('/')) {
+            const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+            if (runtimeDir.isEmpty()) return QStringLiteral("Wayland: XDG_RUNTIME_DIR is not set");
+            socketPath = runtimeDir + '/' + display;
+        }
+        if (!WaylandSocketAnswers(socketPath))
+            return QStringLiteral("Wayland: the display \"%1\" cannot be opened").arg(QString::fromLocal8Bit(display));
+        if (!InstalledPlatforms().contains(name))
+            return QStringLiteral("Wayland: this installation of Qt cannot use it (the package qt6-wayland brings that)");
+        return std::nullopt;
+    }
+    if (!InstalledPlatforms().contains(name))
+        return QStringLiteral("\"%1\": no such window system is installed (installed: %2)")
+            .arg(name, InstalledPlatforms().join(QStringLiteral(", ")));
+    return std::nullopt;
+}
+
+QtMessageHandler gPreviousHandler = nullptr;
+
+// Active only while the QApplication is being created: Qt reports a platform that would not
+// start as a fatal message and then aborts the process.
+void StartFailureHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (gPreviousHandler)
+            gPreviousHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    std::fprintf(stderr, "%s: The window system (%s) could not be started: the program needs a graphical desktop.\n",
+                 ProgramTitle().c_str(), qgetenv("QT_QPA_PLATFORM").constData());
+    std::fflush(stderr);
+    // Nothing of the program's own is open yet, and Qt is half set up: leave at once.
+    std::_Exit(1);
+}
+
+class TDestroyWatcher : public QAbstractNativeEventFilter {
+public:
+    TDestroyWatcher(QWidget& window, std::function<void()> onDestroyed)
+        : FWindow(&window), FOnDestroyed(std::move(onDestroyed))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~TDestroyWatcher() override
+    {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (!FOnDestroyed || !FWindow || eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+        // A window Qt destroys itself is no longer the widget's window when the notice comes.
+        const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (FWindow->internalWinId() == 0 || destroyed->window != FWindow->internalWinId()) return false;
+        // Acted on after Qt has finished with this event.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::exchange(FOnDestroyed, {}), Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FWindow;
+    std::function<void()> FOnDestroyed;
+};
+
+}  // namespace
+
+void ChooseQtPlatform()
+{
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const QStringList candidates = chosen.isEmpty() ? QStringList{QStringLiteral("wayland"), QStringLiteral("xcb")}
+                                                    : chosen.split(u';', Qt::SkipEmptyParts);
+    QStringList usable, reasons;
+    for (const QString& candidate : candidates) {
+        // A platform may carry options after a colon ("vnc:size=800x600").
+        const QString name = candidate.section(u':', 0, 0).trimmed().toLower();
+        if (const auto reason = WhyNot(name))
+            reasons << *reason;
+        else
+            usable << candidate;
+    }
+    if (!usable.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", usable.join(u';').toLocal8Bit());
+        return;
+    }
+    if (chosen.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        throw Exception(u"No display was found: the program needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set).");
+    throw Exception(u"The program needs a graphical desktop, and none could be opened: " +
+                    FromQString(reasons.join(QStringLiteral("; "))) + u".");
+}
+
+std::unique_ptr<QApplication> StartQtApplication(int& argc, char** argv)
+{
+    gPreviousHandler = qInstallMessageHandler(StartFailureHandler);
+    struct TRestore {
+        ~TRestore() { qInstallMessageHandler(gPreviousHandler); }
+    } restore;
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+void WarnWithoutJapaneseFont()
+{
+    static bool checked = false;
+    if (std::exchange(checked, true)) return;
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) return;
+    std::fprintf(stderr,
+                 "%s: No installed font covers Japanese, so the window's texts show as empty boxes; "
+                 "the package fonts-noto-cjk (or fonts-ipafont-gothic) brings such a font.\n",
+                 ProgramTitle().c_str());
+}
+
+std::unique_ptr<QAbstractNativeEventFilter> WatchForeignDestruction(QWidget& window, std::function<void()> onDestroyed)
+{
+    return std::make_unique<TDestroyWatcher>(window, std::move(onDestroyed));
+}

@@ -1,0 +1,461 @@
+// The peer of a combo box: a CBS_DROPDOWN COMBOBOX whose edit is subclassed, so that every
+// key, paste, cut, input method result and mouse edit goes to the control, which decides.
+
+#include "ui/win32/Win32Peers.h"
+
+#include "ui/ComboBox.h"
+#include "base/NumberFormat.h"
+#include "ui/win32/Win32Convert.h"
+
+#include <commctrl.h>
+#include <imm.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Posted to the combo box's window once the list's notifications have come.
+constexpr UINT kSettle = WM_APP + 2;
+
+bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The text on the clipboard, empty when it holds none.
+UnicodeString ClipboardText(HWND owner)
+{
+    UnicodeString text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            // Bounded by the memory block: clipboard data need not end in a NUL.
+            const size_t units = GlobalSize(data) / sizeof(wchar_t);
+            size_t length = 0;
+            while (length < units && chars[length] != L'\0') ++length;
+            text = FromWide(chars, static_cast<int>(std::min<size_t>(length, 0x7FFFFFFF)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+class TComboBoxPeer : public TWin32Peer {
+public:
+    TComboBoxPeer(TComboBox& box, HWND parent) : TWin32Peer(box), FBox(box)
+    {
+        HWND combo = CreateChild(0, L"COMBOBOX", L"", WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent);
+        if (!combo) throw Exception(u"A combo box could not be created.");
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetComboBoxInfo(combo, &info) || !info.hwndItem) {
+            DestroyWindow(combo);
+            throw Exception(u"The edit of a combo box could not be found.");
+        }
+        FEdit = info.hwndItem;
+        Attach(combo);
+        Hook(FEdit);
+        SendMessageW(combo, CB_LIMITTEXT, static_cast<WPARAM>(box.MaxLength()), 0);
+        // The heights follow the font and the entries, but are worked out once, at the end:
+        // each try at the field's height costs the box a relayout.
+        FPlacing = false;
+        MirrorAll();
+        FPlacing = true;
+        MirrorBounds();
+    }
+
+    HWND FocusWindow() const override { return FEdit; }
+
+    void WindowDestroyed(HWND window) override
+    {
+        if (window == FEdit) FEdit = nullptr;
+        TWin32Peer::WindowDestroyed(window);
+    }
+    HWND Edit() const { return FEdit; }
+
+    void Command(WORD code) override
+    {
+        if (FMirroring) return;
+        switch (code) {
+        case CBN_SELENDOK:
+            FChoice = true;  // the list closes with a choice (a click on an entry, Return)
+            [[fallthrough]];
+        case CBN_SELCHANGE:
+        case CBN_SELENDCANCEL:
+        case CBN_CLOSEUP:
+            // The system is in the middle of a sequence of its own (closing the list,
+            // writing the entry into the edit): what it amounts to is read once it is done.
+            if (!FSettlePending && PostMessageW(Window(), kSettle, 0, 0)) FSettlePending = true;
+            break;
+        case CBN_EDITCHANGE:
+            // An edit the edit made on its own is an edit of the user's.
+            TakeEditText();
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (window == FEdit) return EditMessage(message, wParam, lParam, result);
+        if (window == Window() && message == kSettle) {
+            Settle();
+            result = 0;
+            return true;
+        }
+        if (window == Window() && message == WM_MOUSEWHEEL && Wheel(wParam)) {
+            result = 0;
+            return true;
+        }
+        return TWin32Peer::Message(window, message, wParam, lParam, result);
+    }
+
+protected:
+    bool Focusable() const override { return true; }
+
+    void Mirror(TChange what) override
+    {
+        switch (what) {
+        case TChange::Items:
+            MirrorItems();
+            break;
+        case TChange::EditState:
+            MirrorEdit();
+            break;
+        case TChange::Bounds:
+            MirrorBounds();
+            break;
+        case TChange::Font:
+            TWin32Peer::Mirror(what);
+            MirrorBounds();  // the field's and the entries' heights follow the font
+            break;
+        default:
+            TWin32Peer::Mirror(what);
+            break;
+        }
+    }
+
+private:
+    bool EditMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+    {
+        if (FMirroring) return false;
+        switch (message) {
+        case WM_CHAR:
+        case WM_IME_CHAR:
+            if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+                FReturned = wParam == VK_RETURN && Dropped();
+                // The edit hands these to the open list, which closes with or without a
+                // choice (CBN_SELENDOK, CBN_SELENDCANCEL); on the closed box they do nothing.
+                result = Default(FEdit, WM_CHAR, wParam, lParam);
+                return true;
+            }
+            Char(static_cast<wchar_t>(wParam));
+            result = 0;
+            return true;
+        case WM_IME_COMPOSITION:
+            if (lParam & GCS_RESULTSTR) {
+                ImeResult();
+                result = 0;
+                return true;
+            }
+            return false;
+        case WM_KEYDOWN:
+            if (KeyDown(wParam)) {
+                result = 0;
+                return true;
+            }
+            result = Default(FEdit, message, wParam, lParam);
+            ReportSelection();
+            return true;
+        case WM_PASTE:
+            Edit([this] { FBox.UserPaste(ClipboardText(FEdit)); });
+            result = 0;
+            return true;
+        case WM_CUT:
+            Cut();
+            result = 0;
+            return true;
+        case WM_CLEAR:
+            if (FBox.SelLength() > 0) Edit([this] { FBox.UserDelete(); });
+            result = 0;
+            return true;
+        case WM_UNDO:
+        case EM_UNDO:
+        case EM_REPLACESEL:
+            // The edit's own undo (mostly empty: setting its text empties the undo buffer)
+            // and replacements sent by other programs: the result is an edit of the user's.
+            result = Default(FEdit, message, wParam, lParam);
+            TakeEditText();
+            return true;
+        case WM_MOUSEWHEEL:
+            if (Wheel(wParam)) {
+                result = 0;
+                return true;
+            }
+            return false;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEMOVE:
+        case WM_SETFOCUS:
+        case WM_KEYUP:
+        case EM_SETSEL:
+        case WM_CONTEXTMENU:
+            // The system never reports caret moves: read the selection after each of these.
+            result = Default(FEdit, message, wParam, lParam);
+            if (message != WM_MOUSEMOVE || (wParam & MK_LBUTTON)) ReportSelection();
+            if (message == WM_SETFOCUS) FocusEntered();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // A typed character (WM_CHAR), an input method's (WM_IME_CHAR), or a control key's.
+    void Char(wchar_t c)
+    {
+        if (IsHighSurrogate(c)) {
+            // A character outside the BMP arrives as two messages: keep the first half.
+            FHighSurrogate = c;
+            return;
+        }
+        const wchar_t high = std::exchange(FHighSurrogate, L'\0');
+        if (IsLowSurrogate(c)) {
+            if (!high) return;  // half a character: nothing to insert
+            const char16_t pair[] = {static_cast<char16_t>(high), static_cast<char16_t>(c), u'\0'};
+            Edit([&] { FBox.UserType(UnicodeString(pair)); });
+            return;
+        }
+        switch (c) {
+        case 0x08:  // Backspace
+            Edit([this] { FBox.UserBackspace(); });
+            return;
+        case 0x01:  // Ctrl+A
+            Edit([this] { FBox.UserSelect(0, FBox.Text().Length()); });
+            return;
+        case 0x03:  // Ctrl+C: the edit copies its selection, which is the control's
+            Default(FEdit, WM_CHAR, c, 0);
+            return;
+        case 0x16:  // Ctrl+V
+            Edit([this] { FBox.UserPaste(ClipboardText(FEdit)); });
+            return;
+        case 0x18:  // Ctrl+X
+            Cut();
+            return;
+        case 0x1A:  // Ctrl+Z
+            Default(FEdit, WM_UNDO, 0, 0);
+            TakeEditText();
+            return;
+        default:
+            break;
+        }
+        if (c < 0x20 || c == 0x7F) return;  // Tab and other control characters
+        const char16_t typed[] = {static_cast<char16_t>(c), u'\0'};
+        Edit([&] { FBox.UserType(UnicodeString(typed)); });
+    }
+
+    void ImeResult()
+    {
+        HIMC context = ImmGetContext(FEdit);
+        if (!context) return;
+        const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+        UnicodeString text;
+        if (bytes > 0) {
+            std::u16string chars(static_cast<size_t>(bytes) / sizeof(wchar_t), u'\0');
+            const LONG got = ImmGetCompositionStringW(context, GCS_RESULTSTR, chars.data(), static_cast<DWORD>(bytes));
+            chars.resize(got > 0 ? static_cast<size_t>(got) / sizeof(wchar_t) : 0);
+            text = UnicodeString(std::move(chars));
+        }
+        ImmReleaseContext(FEdit, context);
+        if (!text.IsEmpty()) Edit([&] { FBox.UserType(text); });
+    }
+
+    // After the list's notifications: an entry the system has put into the edit is the
+    // control's too. While the list is open that is the highlighted entry, and M, D and H
+    // follow the highlight; a choice closes the list. Anything else the system wrote into
+    // the edit (it empties it when the list closes with nothing highlighted) gives way to the
+    // control's text.
+    void Settle()
+    {
+        FSettlePending = false;
+        const bool choice = std::exchange(FChoice, false);
+        const bool returned = std::exchange(FReturned, false);
+        const int index = CurrentIndex();
+        if (index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]) &&
+            (choice || index != FBox.ItemIndex() || !HasText(FEdit, FBox.Text()))) {
+            // Keys move the highlight, and Return confirms it the same way; a click chooses.
+            if (!choice || returned)
+                Guarded([&] { FBox.UserHighlight(index); });
+            else
+                Guarded([&] { FBox.UserChoose(index); });
+        }
+        MirrorEdit();
+    }
+
+    // Keys the control handles itself; true when the key was taken here.
+    bool KeyDown(WPARAM key)
+    {
+        const bool ctrl = Pressed(VK_CONTROL), shift = Pressed(VK_SHIFT), alt = Pressed(VK_MENU);
+        switch (key) {
+        case VK_DELETE:
+            if (shift && !ctrl)
+                Cut();
+            else if (!ctrl && !alt)
+                Edit([this] { FBox.UserDelete(); });
+            return true;
+        case VK_INSERT:
+            if (shift && !ctrl) {
+                Edit([this] { FBox.UserPaste(ClipboardText(FEdit)); });
+                return true;
+            }
+            return false;  // Ctrl+Insert copies
+        case VK_UP:
+        case VK_DOWN:
+            // Closed: the neighbouring entry. Open, or with Alt: the system moves the
+            // highlight or opens and closes the list, and reports it.
+            if (alt || Dropped()) return false;
+            Edit([this, key] { FBox.UserStep(key == VK_UP ? -1 : +1); });
+            return true;
+        case VK_PRIOR:
+        case VK_NEXT:
+            return !Dropped();  // the closed box does not page through its entries
+        default:
+            return false;
+        }
+    }
+
+    bool Wheel(WPARAM wParam)
+    {
+        if (Dropped()) return false;  // the open list scrolls
+        const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+        if (delta != 0 && GetFocus() == FEdit) Edit([this, delta] { FBox.UserStep(delta > 0 ? -1 : +1); });
+        return true;
+    }
+
+    void Cut()
+    {
+        if (FBox.SelLength() == 0) return;
+        // The edit copies its selection, which mirrors the control's.
+        Default(FEdit, WM_COPY, 0, 0);
+        UnicodeString rest = FBox.Text();
+        rest.Delete(FBox.SelStart() + 1, FBox.SelLength());
+        Edit([&, caret = FBox.SelStart()] { FBox.UserEditText(rest, caret); });
+    }
+
+    // Runs an edit of the control's, with the selection the user sees, and shows the result.
+    void Edit(const std::function<void()>& call)
+    {
+        ReportSelection();
+        Guarded(call);
+        MirrorEdit();
+    }
+
+    std::pair<int, int> EditSelection() const
+    {
+        DWORD start = 0, end = 0;
+        SendMessageW(FEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (end < start) std::swap(start, end);
+        return {static_cast<int>(start), static_cast<int>(end - start)};
+    }
+
+    // The edit's selection, where the user moved it, goes to the control. Within an edit of
+    // the system's own the text differs; that edit is reported on its own.
+    void ReportSelection()
+    {
+        if (FMirroring || !HasText(FEdit, FBox.Text())) return;
+        const auto [start, length] = EditSelection();
+        if (start == FBox.SelStart() && length == FBox.SelLength()) return;
+        Guarded([&, start = start, length = length] { FBox.UserSelect(start, length); });
+    }
+
+    void TakeEditText()
+    {
+        if (FMirroring) return;
+        if (!HasText(FEdit, FBox.Text())) {
+            const UnicodeString text = WindowText(FEdit);
+            const int caret = EditSelection().first + EditSelection().second;
+            Guarded([&] { FBox.UserEditText(text, caret); });
+        }
+        MirrorEdit();
+    }
+
+    int CurrentIndex() const { return static_cast<int>(SendMessageW(Window(), CB_GETCURSEL, 0, 0)); }
+    bool Dropped() const { return SendMessageW(Window(), CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+    // The text, the chosen entry and the selection, together: choosing an entry in the
+    // system's box rewrites its text and selection.
+    void MirrorEdit()
+    {
+        if (FMirroring) return;
+        FMirroring = true;
+        if (CurrentIndex() != FBox.ItemIndex())
+            SendMessageW(Window(), CB_SETCURSEL, static_cast<WPARAM>(FBox.ItemIndex()), 0);
+        SetWindowTextIfDifferent(FEdit, FBox.Text());
+        const int start = FBox.SelStart(), length = FBox.SelLength();
+        if (EditSelection() != std::pair(start, length))
+            SendMessageW(FEdit, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
+        FMirroring = false;
+    }
+
+    void MirrorItems()
+    {
+        FMirroring = true;
+        SendMessageW(Window(), CB_RESETCONTENT, 0, 0);
+        for (const UnicodeString& item : FBox.Items().view())
+            SendMessageW(Window(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideOf(item)));
+        SendMessageW(Window(), CB_SETMINVISIBLE, static_cast<WPARAM>(std::max(1, FBox.DropDownCount())), 0);
+        FMirroring = false;
+        MirrorBounds();
+        MirrorEdit();
+    }
+
+    // The control's height is the closed box's: the edit field is made as high as that, and
+    // the window's height also holds the open list, DropDownCount entries high.
+    void MirrorBounds()
+    {
+        if (!FPlacing) return;
+        HWND combo = Window();
+        const int height = std::max(1, FBox.Height());
+        const int item = std::max(1, static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
+        const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, FBox.Items().Count())));
+        PlaceWindow(combo, FBox.Left(), FBox.Top(), FBox.Width(), height + rows * item + 2);
+        // The closed box's window is as high as its edit field and the field's frame: the
+        // field is made as high as that leaves. (What CB_GETITEMHEIGHT reports need not be
+        // what CB_SETITEMHEIGHT was given, so the window's height is what is compared.)
+        int field = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        for (int i = 0; i < 3 && field > 0; ++i) {
+            RECT closed;
+            GetWindowRect(combo, &closed);
+            const int difference = height - (closed.bottom - closed.top);
+            if (difference == 0 || field + difference < 1) break;
+            field += difference;
+            SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+        }
+    }
+
+    TComboBox& FBox;
+    HWND FEdit = nullptr;
+    wchar_t FHighSurrogate = L'\0';
+    bool FMirroring = false;
+    bool FSettlePending = false;
+    bool FChoice = false;
+    bool FReturned = false;  // Return closed the open list
+    bool FPlacing = true;  // MirrorBounds places the box (off while the peer is made)
+};
+
+}  // namespace
+
+std::unique_ptr<TWin32Peer> MakeChildPeer(TComboBox& box, HWND parent)
+{
+    return std::make_unique<TComboBoxPeer>(box, parent);
+}
+
+HWND PeerComboEdit(const TComboBox& box)
+{
+    const auto* peer = dynamic_cast<const TComboBoxPeer*>(box.Peer());
+    return peer ? peer->Edit() : nullptr;
+}

@@ -1,0 +1,127 @@
+#include "ui/win32/Win32Convert.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+UnicodeString FromWide(const wchar_t* s, int length)
+{
+    if (!s || length <= 0) return {};
+    return UnicodeString(std::u16string_view(reinterpret_cast<const char16_t*>(s), static_cast<size_t>(length)));
+}
+
+UnicodeString WindowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    const int got = GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return UnicodeString(std::move(text));
+}
+
+bool HasText(HWND window, const UnicodeString& s)
+{
+    const int length = GetWindowTextLengthW(window);
+    if (length != s.Length()) return false;
+    return WindowText(window) == s;
+}
+
+void SetWindowTextIfDifferent(HWND window, const UnicodeString& s)
+{
+    if (!HasText(window, s)) SetWindowTextW(window, WideOf(s));
+}
+
+COLORREF MapColor(TColor color)
+{
+    if ((color & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(color & 0xFFu));
+    if (color == clDefault) return GetSysColor(COLOR_BTNFACE);
+    return static_cast<COLORREF>(color & 0xFFFFFFu);
+}
+
+TFontHandle::~TFontHandle()
+{
+    if (FFont) DeleteObject(FFont);
+}
+
+namespace {
+
+using TFontKey = std::tuple<std::u16string, int, std::uint8_t, TFontStyles>;
+
+std::map<TFontKey, std::weak_ptr<TFontHandle>>& FontCache()
+{
+    static std::map<TFontKey, std::weak_ptr<TFontHandle>> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<TFontHandle> MapFont(const TFont& font)
+{
+    auto& cache = FontCache();
+    const TFontKey key{font.Name.str(), font.Height, font.Charset, font.Style};
+    if (auto it = cache.find(key); it != cache.end()) {
+        if (auto shared = it->second.lock()) return shared;
+    }
+    const auto has = [&](TFontStyle s) { return (font.Style & static_cast<TFontStyles>(s)) != 0; };
+    // The layout's charset numbers are the system's own; a negative height is the character
+    // height in pixels, as CreateFontW takes it.
+    HFONT handle = CreateFontW(font.Height, 0, 0, 0, has(TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL,
+                               has(TFontStyle::fsItalic), has(TFontStyle::fsUnderline), has(TFontStyle::fsStrikeOut),
+                               font.Charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                               DEFAULT_PITCH | FF_DONTCARE, WideOf(font.Name));
+    // Should CreateFontW fail, the handle stands for the system's stock font instead.
+    auto shared = std::make_shared<TFontHandle>(handle);
+    cache[key] = shared;
+    return shared;
+}
+
+namespace {
+
+// One memory device context for every measurement, made on first use: the layout measures
+// its labels many times while the window is built. The font last measured with stays
+// selected and alive, so that measuring again in it makes no new font: the labels are
+// measured before any window holds their font.
+class TMeasureDC {
+public:
+    TMeasureDC() : FDC(CreateCompatibleDC(nullptr)) {}
+    ~TMeasureDC()
+    {
+        if (FDC && FOriginal) SelectObject(FDC, FOriginal);
+        if (FDC) DeleteDC(FDC);
+    }
+    TMeasureDC(const TMeasureDC&) = delete;
+    TMeasureDC& operator=(const TMeasureDC&) = delete;
+
+    // The context with font selected; nullptr when there is none.
+    HDC With(const TFont& font)
+    {
+        if (!FDC) return nullptr;
+        auto handle = MapFont(font);
+        if (handle != FFont) {
+            HGDIOBJ old = SelectObject(FDC, handle->Get());
+            if (!FOriginal) FOriginal = old;
+            FFont = std::move(handle);
+        }
+        return FDC;
+    }
+
+private:
+    HDC FDC;
+    HGDIOBJ FOriginal = nullptr;  // the context's own font, put back before it goes
+    std::shared_ptr<TFontHandle> FFont;
+};
+
+}  // namespace
+
+TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text)
+{
+    static TMeasureDC measure;
+    HDC dc = measure.With(font);
+    if (!dc) return {0, 0};
+    SIZE size{0, 0};
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    if (!text.IsEmpty()) GetTextExtentPoint32W(dc, WideOf(text), text.Length(), &size);
+    return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Conversions between the window library's values and Win32's: texts, colours and fonts.
+
+#include "base/Graphics.h"
+#include "ui/LabeledEdit.h"
+#include "base/UnicodeString.h"
+
+#include <windows.h>
+
+#include <memory>
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 texts are UTF-16");
+
+inline const wchar_t* WideOf(const UnicodeString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+UnicodeString FromWide(const wchar_t* s, int length);
+// A window's whole text.
+UnicodeString WindowText(HWND window);
+// Whether the window's text holds exactly the code units of s.
+bool HasText(HWND window, const UnicodeString& s);
+// Gives the window the text s, unless it has it already (setting a text redraws the window
+// and, for an edit, empties its undo buffer).
+void SetWindowTextIfDifferent(HWND window, const UnicodeString& s);
+
+// A plain colour as it is; a system colour as the desktop's own.
+COLORREF MapColor(TColor color);
+
+// A font made by CreateFontW, shared by every window that draws with an equal TFont and
+// released with the last of them.
+class TFontHandle {
+public:
+    explicit TFontHandle(HFONT font) : FFont(font) {}
+    ~TFontHandle();
+    TFontHandle(const TFontHandle&) = delete;
+    TFontHandle& operator=(const TFontHandle&) = delete;
+    // The font; the system's stock font when it could not be made.
+    HFONT Get() const { return FFont ? FFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+private:
+    HFONT FFont;
+};
+std::shared_ptr<TFontHandle> MapFont(const TFont& font);
+
+// The text measurer installed into the label layout while the backend is up: the text's
+// extent in the font, from GetTextExtentPoint32W.
+TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text);

@@ -1,0 +1,118 @@
+// The peer of an image: a child window that paints the decoded picture straight from the
+// graphic's 32-bit rows, which are a top-down DIB as they stand.
+
+#include "ui/win32/Win32Peers.h"
+
+#include "ui/Image.h"
+#include "ui/win32/Win32Convert.h"
+
+#include <exception>
+#include <utility>
+#include <memory>
+
+namespace {
+
+// Posted to the image's window when its picture could not be decoded.
+constexpr UINT kReportDecodeError = WM_APP + 1;
+
+class TImagePeer : public TWin32Peer {
+public:
+    TImagePeer(TImage& image, HWND parent) : TWin32Peer(image), FImage(image)
+    {
+        Attach(CreateOwnWindow(*this, TWindowKind::Child, WS_CHILD, 0, parent));
+        MirrorAll();
+    }
+
+    bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (window != Window()) return false;
+        switch (message) {
+        case WM_NCHITTEST:
+            // Clicks go to what lies below, as they do to a picture painted by its parent.
+            result = HTTRANSPARENT;
+            return true;
+        case WM_ERASEBKGND:
+            result = 1;  // the picture covers the window; a missing one leaves the parent's ground
+            return true;
+        case WM_PAINT:
+            PaintWindow(window, [this](HDC dc) { Paint(dc); });
+            result = 0;
+            return true;
+        case kReportDecodeError:
+            // Outside the paint: a message box opened from within WM_PAINT would leave the
+            // window unpainted and paint again underneath the box, without end.
+            if (FError) Guarded([error = std::exchange(FError, nullptr)] { std::rethrow_exception(error); });
+            result = 0;
+            return true;
+        default:
+            return TWin32Peer::Message(window, message, wParam, lParam, result);
+        }
+    }
+
+protected:
+    void Mirror(TChange what) override
+    {
+        if (what == TChange::Hint) {
+            // A picture has no caption: its hint is the window's text, which is the name
+            // the system's accessibility gives the window.
+            SetWindowTextIfDifferent(Window(), FImage.Hint());
+            return;
+        }
+        if (what == TChange::Picture) {
+            FDrawn.reset();
+            FFailed = false;
+            Invalidate(Window());
+            return;
+        }
+        TWin32Peer::Mirror(what);
+    }
+
+private:
+    void Paint(HDC dc)
+    {
+        const std::shared_ptr<const TGraphic>& graphic = FImage.Picture().SharedGraphic();
+        if (!graphic) return;
+        if (!FDrawn && !FFailed) Decode(graphic);
+        if (!FDrawn) return;
+        const TPixelImage& pixels = FDrawn->Pixels();
+        if (pixels.Width <= 0 || pixels.Height <= 0 ||
+            pixels.Pixels.size() < static_cast<size_t>(pixels.Width) * static_cast<size_t>(pixels.Height))
+            return;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = pixels.Width;
+        info.bmiHeader.biHeight = -pixels.Height;  // top-down rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        // The whole picture; the paint's clipping keeps what lies outside the damaged part.
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(pixels.Width), static_cast<DWORD>(pixels.Height), 0, 0, 0,
+                          static_cast<UINT>(pixels.Height), pixels.Pixels.data(), &info, DIB_RGB_COLORS);
+    }
+
+    // Decodes on the first paint and keeps the graphic whose pixels are drawn. A picture
+    // that cannot be decoded stays blank and is reported once, after the paint.
+    void Decode(const std::shared_ptr<const TGraphic>& graphic)
+    {
+        try {
+            graphic->Pixels();
+            FDrawn = graphic;
+        } catch (...) {
+            FFailed = true;
+            FError = std::current_exception();
+            PostMessageW(Window(), kReportDecodeError, 0, 0);
+        }
+    }
+
+    TImage& FImage;
+    std::shared_ptr<const TGraphic> FDrawn;  // the graphic whose pixels are painted
+    std::exception_ptr FError;
+    bool FFailed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TWin32Peer> MakeChildPeer(TImage& image, HWND parent)
+{
+    return std::make_unique<TImagePeer>(image, parent);
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The native windows behind the window library's controls. A peer belongs to its control,
+// mirrors the control's state into its window and turns the user's raw input (messages) into
+// the control's User... calls, which decide what happens. Nothing here keeps state of its own
+// that the control does not have, except caches of fonts, brushes and decoded pictures.
+//
+// No exception may leave a window procedure: every procedure here catches what escapes, and
+// every call into the controls runs through Guarded.
+
+#include "ui/Control.h"
+#include "ui/Peer.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+class TComboBox;
+class TForm;
+class TImage;
+class TLabeledEdit;
+class TPanel;
+class TRadioButton;
+class TRadioGroup;
+class TWinControl;
+
+// Runs a call into the controls through the application's dispatch guard; whatever escapes
+// even that is dropped, since no exception may unwind through a window procedure.
+void Guarded(const std::function<void()>& call) noexcept;
+
+// The module the program's windows and resources belong to.
+HINSTANCE ProgramInstance();
+
+class TWin32Peer : public TControlPeer {
+public:
+    explicit TWin32Peer(TControl& control);
+    ~TWin32Peer() override;
+    TWin32Peer(const TWin32Peer&) = delete;
+    TWin32Peer& operator=(const TWin32Peer&) = delete;
+
+    TControl& Control() const { return FControl; }
+    // The window that stands for the control and takes its bounds.
+    HWND Window() const { return FWindow; }
+    // The window the control's children are placed on.
+    virtual HWND Container() const { return FWindow; }
+    // The window that takes the keyboard focus for the control.
+    virtual HWND FocusWindow() const { return FWindow; }
+
+    void Changed(TChange what) final;
+    // Mirrors every part of the control's state into the windows just made, which have not
+    // been painted yet: nothing is invalidated or redrawn meanwhile.
+    void MirrorAll();
+
+    // Creates a child window of the peer at the control's place, shown when the control is
+    // and a tab stop when it is one, so that it needs no move, show or restyling once it is
+    // made: on a desktop each of those costs a round of sizing and painting messages.
+    // param goes to WM_NCCREATE as CreateWindowExW's last argument.
+    HWND CreateChild(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, HWND parent,
+                     void* param = nullptr);
+
+    // A notification (WM_COMMAND) the peer's window sent to its parent.
+    virtual void Command(WORD /*code*/) {}
+    // The colours a window of the system's classes that belongs to this peer is painted
+    // with (WM_CTLCOLOR... for child); nullptr leaves them to the system.
+    virtual HBRUSH ControlColors(UINT message, HDC dc, HWND child);
+
+    // A message for one of the peer's windows, before the window's own procedure sees it.
+    // Returns true when the message was handled; result is then what the procedure returns.
+    virtual bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // One of the peer's windows is gone (WM_NCDESTROY), destroyed by the system with its
+    // parent: the peer no longer refers to it.
+    virtual void WindowDestroyed(HWND window);
+
+protected:
+    // Takes window as the peer's own: destroyed with the peer, and found by PeerOfWindow.
+    // Windows of the system's classes are subclassed so that Message sees their messages.
+    void Attach(HWND window);
+    // Subclasses a further window of the peer (the edit inside a combo box, a label).
+    void Hook(HWND window);
+    virtual void Mirror(TChange what);
+    // Whether this kind of window takes the focus at all (by click or Tab).
+    virtual bool Focusable() const { return false; }
+    // Reports to the form that the focus entered this control.
+    void FocusEntered();
+    // Calls the window's own procedure for a message of a subclassed window.
+    static LRESULT Default(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Marks window for repainting, unless the windows are still being made.
+    void Invalidate(HWND window) const;
+    // Whether a change is to be shown at once (WM_SETFONT's redraw flag): not while the
+    // windows are being made.
+    BOOL Redraw() const { return FMirroringAll ? FALSE : TRUE; }
+
+    // A brush of color: the system's own for a system colour, else one the peer keeps.
+    HBRUSH BrushOf(TColor color);
+    // Fills window's client area on dc in color (WM_ERASEBKGND, WM_PRINTCLIENT).
+    void FillBackground(HWND window, HDC dc, TColor color);
+    // Answers WM_PAINT for window: paint draws on the device context of the paint.
+    static void PaintWindow(HWND window, const std::function<void(HDC)>& paint);
+    // The font the control draws with, as a handle shared with equal fonts.
+    HFONT FontHandle() const;
+
+private:
+    TControl& FControl;
+    HWND FWindow = nullptr;
+    std::shared_ptr<class TFontHandle> FFont;
+    HBRUSH FBrush = nullptr;  // the last plain colour's brush, made by BrushOf
+    TColor FBrushColor = 0;
+    bool FMirroringAll = false;
+};
+
+// The peer a window belongs to, nullptr for a window that belongs to none.
+TWin32Peer* PeerOfWindow(HWND window);
+
+// Creates peers for form and every control on it that has none yet, parents before
+// children; a later sibling lies above the earlier ones, as on the form.
+void CreatePeers(TForm& form);
+
+// Draws again the windows whose drawing is held back while a form's activation handler
+// runs (see Win32FormPeer.cpp); called before anything modal opens meanwhile.
+void ResumeDrawing();
+
+// The window of a control's peer; nullptr without a peer.
+HWND PeerWindow(const TControl& control);
+
+// The window class of the program's own windows (forms, panels, pictures): its procedure
+// hands every message to the window's peer and routes the notifications and colour
+// requests of child controls to their peers. The form's class carries the program's icon.
+enum class TWindowKind { Form, Child };
+const wchar_t* RegisterWindowClass(TWindowKind kind);
+// Creates a window of the program's own class for peer: a form at its framed client size
+// and the system's default place, a child as TWin32Peer::CreateChild does.
+HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exStyle, HWND parent);
+// Moves window to left, top with the size width x height (in its parent's client
+// coordinates), unless it is there already.
+void PlaceWindow(HWND window, int left, int top, int width, int height);
+// Shows or hides window without activating it, unless it is so already.
+void ShowWindowAs(HWND window, bool visible);
+
+// The peers, one file each (Win32FormPeer.cpp, Win32PanelPeer.cpp ...). Each places its
+// window on parent, the container of the control's parent.
+std::unique_ptr<TWin32Peer> MakeFormPeer(TForm& form);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TPanel& panel, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TImage& image, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TRadioGroup& group, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TRadioButton& button, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TComboBox& box, HWND parent);
+std::unique_ptr<TWin32Peer> MakeChildPeer(TLabeledEdit& edit, HWND parent);
+// Any other windowed control: a plain container, so that its children still show.
+std::unique_ptr<TWin32Peer> MakeChildPeer(TWinControl& control, HWND parent);
+
+// The edit window inside a combo box's peer, and a labelled edit's label; nullptr without one.
+HWND PeerComboEdit(const TComboBox& box);
+HWND PeerLabel(const TLabeledEdit& edit);

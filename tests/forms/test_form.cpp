@@ -1,0 +1,350 @@
+// The main window's behaviour, driven only through the controls' user-input calls.
+#include "support/FakeBackend.h"
+#include "forms/Quorvel_.h"
+#include "ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto backend = std::make_unique<TFakeBackend>(boxes);
+        fake = backend.get();
+        app.SetBackend(std::move(backend));
+        app.Initialize();
+        app.CreateForm(form);
+    }
+
+    // Shows the window: the focus enters it and it is activated.
+    void Show() { app.Run(); }
+
+    void ExpectEdits(const char16_t* m, const char16_t* d, const char16_t* h, const std::string& where = "")
+    {
+        EXPECT_EQ(form->leditM->Text(), UnicodeString(m)) << where;
+        EXPECT_EQ(form->leditD->Text(), UnicodeString(d)) << where;
+        EXPECT_EQ(form->leditH->Text(), UnicodeString(h)) << where;
+    }
+
+    void SelectAll() { form->cboxTapSize->UserSelect(0, form->cboxTapSize->Text().Length()); }
+
+    std::vector<TShownBox> boxes;
+    TFakeBackend* fake = nullptr;
+    TApplication app{u"/opt/neji/NejiKikaku"};
+    TQuorvel_Form1* form = nullptr;
+};
+
+TEST_F(MainWindow, CreatedState)
+{
+    EXPECT_TRUE(form->rbtnBolt->Checked());
+    EXPECT_FALSE(form->rbtnNut->Checked());
+    EXPECT_FALSE(form->Image1->Visible());
+    EXPECT_FALSE(form->Image2->Visible());
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"-ネジ呼び寸法"));
+    EXPECT_EQ(form->cboxTapSize->ItemIndex(), -1);
+    ExpectEdits(u"", u"", u"");
+    EXPECT_EQ(form->leditM->EditLabel().Caption, UnicodeString(u"M"));
+    EXPECT_EQ(form->leditD->EditLabel().Caption, UnicodeString(u"D"));
+    EXPECT_EQ(form->leditH->EditLabel().Caption, UnicodeString(u"H"));
+    EXPECT_EQ(form->TapSizeTable, nullptr);
+    EXPECT_EQ(form->TapSizeCount, 0);
+    EXPECT_EQ(form->CurrentSize.M, 0);
+    EXPECT_EQ(form->CurrentSize.BoltD, 0);
+    EXPECT_EQ(form->CurrentSize.NutH, 0);
+    EXPECT_EQ(app.MainForm(), form);
+}
+
+TEST_F(MainWindow, ActivationBuildsTheTableAndShowsTheBolt)
+{
+    Show();
+    EXPECT_EQ(form->ActiveControl(), form->rbtnBolt);
+    ASSERT_NE(form->TapSizeTable, nullptr);
+    EXPECT_EQ(form->TapSizeCount, 17);
+    EXPECT_EQ(form->TapSizeTable[16].M, 64);
+    EXPECT_TRUE(form->Image1->Visible());
+    EXPECT_FALSE(form->Image2->Visible());
+    EXPECT_EQ(form->leditD->EditLabel().Caption, UnicodeString(u"ボルト頭直径 \uFF24"));
+    EXPECT_EQ(form->leditH->EditLabel().Caption, UnicodeString(u"ボルト頭高さ \uFF28"));
+    ExpectEdits(u"", u"", u"");  // activation does not touch the edits
+
+    // Only the first activation raises OnActivate; coming back to the window does not.
+    form->TapSizeTable[0].M = 99;
+    form->UserActivated();
+    EXPECT_EQ(form->TapSizeTable[0].M, 99);
+}
+
+TEST_F(MainWindow, FurtherActivationRebuildsTheTableAndKeepsTheEdits)
+{
+    Show();
+    form->cboxTapSize->UserChoose(5);
+    form->rbtnNut->UserClick();
+    form->TapSizeTable[5].NutD = -1;  // marks the old table
+    form->FormActivate(form);  // the old table is released; the leak checker would see it
+    ASSERT_NE(form->TapSizeTable, nullptr);
+    EXPECT_EQ(form->TapSizeCount, 17);
+    EXPECT_EQ(form->TapSizeTable[5].NutD, 17);
+    EXPECT_TRUE(form->Image2->Visible());
+    EXPECT_EQ(form->leditD->EditLabel().Caption, UnicodeString(u"ナット幅 \uFF24"));
+    ExpectEdits(u"10", u"17", u"8");
+    EXPECT_EQ(form->CurrentSize.M, 10);
+}
+
+TEST_F(MainWindow, KindSwitchSwapsDrawingLabelsAndValues)
+{
+    Show();
+    form->cboxTapSize->UserChoose(form->cboxTapSize->Items().IndexOf(u"M10×1.5"));
+    ExpectEdits(u"10", u"16", u"10");
+
+    form->rbtnNut->UserClick();
+    EXPECT_TRUE(form->rbtnNut->Checked());
+    EXPECT_FALSE(form->rbtnBolt->Checked());
+    EXPECT_TRUE(form->Image2->Visible());
+    EXPECT_FALSE(form->Image1->Visible());
+    EXPECT_EQ(form->leditD->EditLabel().Caption, UnicodeString(u"ナット幅 \uFF24"));
+    EXPECT_EQ(form->leditH->EditLabel().Caption, UnicodeString(u"ナット厚さ \uFF28"));
+    EXPECT_EQ(form->leditM->EditLabel().Caption, UnicodeString(u"M"));
+    ExpectEdits(u"10", u"17", u"8");
+
+    form->rbtnBolt->UserClick();
+    EXPECT_TRUE(form->Image1->Visible());
+    EXPECT_FALSE(form->Image2->Visible());
+    ExpectEdits(u"10", u"16", u"10");
+}
+
+TEST_F(MainWindow, SmallestAndLargestSizesBothKinds)
+{
+    Show();
+    struct Case { const char16_t* entry; const char16_t* bolt[3]; const char16_t* nut[3]; };
+    const Case cases[] = {
+        {u"M3×0.5", {u"3", u"5.5", u"3"}, {u"3", u"5.5", u"2.4"}},
+        {u"M4×0.7", {u"4", u"7", u"4"}, {u"4", u"7", u"3.2"}},
+        {u"M8×1.25", {u"8", u"13", u"8"}, {u"8", u"13", u"6.5"}},
+        {u"M64×6.0", {u"64", u"96", u"64"}, {u"64", u"95", u"51"}},
+    };
+    for (const auto& c : cases) {
+        form->rbtnBolt->UserClick();
+        form->cboxTapSize->UserChoose(form->cboxTapSize->Items().IndexOf(c.entry));
+        ExpectEdits(c.bolt[0], c.bolt[1], c.bolt[2], UnicodeString(c.entry).ToUtf8());
+        form->rbtnNut->UserClick();
+        ExpectEdits(c.nut[0], c.nut[1], c.nut[2], UnicodeString(c.entry).ToUtf8());
+    }
+}
+
+TEST_F(MainWindow, KindClickBeforeAnySizeShowsZeros)
+{
+    Show();
+    form->rbtnNut->UserClick();
+    ExpectEdits(u"0", u"0", u"0");
+}
+
+TEST_F(MainWindow, ClickingTheCheckedButtonChangesNothing)
+{
+    Show();
+    form->leditD->UserEditText(u"typed");
+    form->rbtnBolt->UserClick();
+    EXPECT_EQ(form->leditD->Text(), UnicodeString(u"typed"));  // no ShowDimensions ran
+    EXPECT_TRUE(form->rbtnBolt->Checked());
+}
+
+TEST_F(MainWindow, TextTypedIntoAnEditIsOverwrittenByTheNextLookup)
+{
+    Show();
+    form->cboxTapSize->UserChoose(0);
+    form->leditM->UserEditText(u"99");
+    form->leditH->UserEditText(u"abc");
+    form->rbtnNut->UserClick();
+    ExpectEdits(u"3", u"5.5", u"2.4");
+}
+
+// Keystroke scenarios in the size box. Each step is an action and what the window shows
+// afterwards: the box's text and the three edits.
+struct TStep {
+    std::u16string action;  // "all" selects the whole text, "type:X", "back", "paste:X", "nut"
+    const char16_t* text;
+    const char16_t* m;
+    const char16_t* d;
+    const char16_t* h;
+};
+
+struct TScenario {
+    const char* name;
+    std::vector<TStep> steps;
+};
+
+const TScenario kScenarios[] = {
+    {"M12 completes step by step",
+     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
+      {u"type:M", u"M3×0.5", u"3", u"5.5", u"3"},
+      {u"type:1", u"M10×1.5", u"10", u"16", u"10"},
+      {u"type:2", u"M12×1.75", u"12", u"18", u"12"}}},
+    {"digits begin no entry",
+     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
+      {u"type:1", u"1", u"0", u"0", u"0"},
+      {u"type:2", u"12", u"12", u"18", u"12"}}},
+    {"lower case stays as typed",
+     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
+      {u"type:m", u"m3×0.5", u"3", u"5.5", u"3"},
+      {u"type:1", u"m10×1.5", u"10", u"16", u"10"},
+      {u"type:2", u"m12×1.75", u"12", u"18", u"12"}}},
+    {"M7 begins no entry and keeps the M3 row",
+     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
+      {u"type:M", u"M3×0.5", u"3", u"5.5", u"3"},
+      {u"type:7", u"M7", u"3", u"5.5", u"3"}}},
+    {"blanks stay as typed",
+     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
+      {u"type: ", u" ", u"0", u"0", u"0"},
+      {u"type:M", u" M", u"0", u"0", u"0"},
+      {u"type: ", u" M ", u"0", u"0", u"0"},
+      {u"type:1", u" M 1", u"0", u"0", u"0"},  // key 1 finds nothing; zeros stay
+      {u"type:2", u" M 12", u"12", u"18", u"12"},
+      {u"type:\u3000", u" M 12\u3000", u"12", u"18", u"12"}}},
+    {"backspace removes the completed rest, then characters",
+     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
+      {u"type:M", u"M3×0.5", u"3", u"5.5", u"3"},
+      {u"type:1", u"M10×1.5", u"10", u"16", u"10"},
+      {u"back", u"M1", u"10", u"16", u"10"},
+      {u"type:6", u"M16×2.0", u"16", u"24", u"16"},
+      {u"nut", u"M16×2.0", u"16", u"24", u"13"},
+      {u"back", u"M16", u"16", u"24", u"13"},
+      {u"back", u"M1", u"16", u"24", u"13"},
+      {u"type:4", u"M14×2.0", u"14", u"22", u"11"}}},
+    {"a paste does not complete",
+     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
+      {u"paste:M2", u"M2", u"0", u"0", u"0"},
+      {u"type:0", u"M20×2.5", u"20", u"30", u"20"},
+      {u"all", u"M20×2.5", u"20", u"30", u"20"},
+      {u"paste:M30×3.5\nsecond line", u"M30×3.5", u"30", u"45", u"30"}}},
+    {"numbers the reader sees through",
+     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
+      {u"paste:M+1e1", u"M+1e1", u"10", u"16", u"10"},
+      {u"all", u"M+1e1", u"10", u"16", u"10"},
+      {u"paste:M-INF", u"M-INF", u"10", u"16", u"10"},
+      {u"all", u"M-INF", u"10", u"16", u"10"},
+      {u"paste:M2e4932", u"M2e4932", u"10", u"16", u"10"},
+      {u"all", u"M2e4932", u"10", u"16", u"10"},
+      {u"paste:M5.9", u"M5.9", u"5", u"8.5", u"5"}}},
+};
+
+class KeystrokeScenario : public MainWindow, public ::testing::WithParamInterface<TScenario> {};
+
+TEST_P(KeystrokeScenario, ShowsWhatTheTextGives)
+{
+    const TScenario& scenario = GetParam();
+    Show();
+    TComboBox& box = *form->cboxTapSize;
+    int n = 0;
+    for (const TStep& step : scenario.steps) {
+        const std::u16string& a = step.action;
+        if (a == u"all")
+            SelectAll();
+        else if (a == u"back")
+            box.UserBackspace();
+        else if (a == u"nut")
+            form->rbtnNut->UserClick();
+        else if (a.starts_with(u"type:"))
+            box.UserType(UnicodeString(a.substr(5)));
+        else if (a.starts_with(u"paste:"))
+            box.UserPaste(UnicodeString(a.substr(6)));
+        else
+            FAIL() << "unknown action";
+        const std::string where = std::string(scenario.name) + ", step " + std::to_string(++n);
+        EXPECT_EQ(box.Text(), UnicodeString(step.text)) << where;
+        ExpectEdits(step.m, step.d, step.h, where);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeBox, KeystrokeScenario, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<TScenario>& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
+
+TEST_F(MainWindow, ArrowKeysInTheClosedBoxChooseNeighbours)
+{
+    Show();
+    TComboBox& box = *form->cboxTapSize;
+    box.UserStep(-1);  // nothing chosen yet: Up does nothing
+    EXPECT_EQ(box.ItemIndex(), -1);
+    box.UserStep(+1);
+    EXPECT_EQ(box.Text(), UnicodeString(u"M3×0.5"));
+    ExpectEdits(u"3", u"5.5", u"3");
+    box.UserStep(+1);
+    ExpectEdits(u"4", u"7", u"4");
+    box.UserStep(-1);
+    box.UserStep(-1);  // stays on the first entry
+    EXPECT_EQ(box.ItemIndex(), 0);
+    for (int i = 0; i < 20; ++i) box.UserStep(+1);
+    EXPECT_EQ(box.ItemIndex(), 16);
+    ExpectEdits(u"64", u"96", u"64");
+}
+
+TEST_F(MainWindow, ArrowKeysOnTheKindButtonsSwitchKind)
+{
+    Show();
+    form->cboxTapSize->UserChoose(4);
+    TRadioButton* target = form->rbtnBolt->UserArrow(+1);
+    EXPECT_EQ(target, form->rbtnNut);
+    EXPECT_TRUE(form->rbtnNut->Checked());
+    EXPECT_EQ(form->ActiveControl(), form->rbtnNut);
+    ExpectEdits(u"8", u"13", u"6.5");
+    EXPECT_EQ(form->rbtnNut->UserArrow(+1), form->rbtnBolt);  // wraps around
+    ExpectEdits(u"8", u"13", u"8");
+}
+
+TEST_F(MainWindow, OnlyTheCheckedKindButtonIsATabStop)
+{
+    Show();
+    EXPECT_EQ(form->FindNextControl(nullptr, true), form->rbtnBolt);
+    std::vector<TWinControl*> order;
+    TWinControl* c = form->rbtnBolt;
+    for (int i = 0; i < 5; ++i) order.push_back(c = form->FindNextControl(c, true));
+    const std::vector<TWinControl*> expected = {form->cboxTapSize, form->leditM, form->leditD, form->leditH,
+                                                form->rbtnBolt};
+    EXPECT_EQ(order, expected);
+
+    form->rbtnNut->UserClick();
+    EXPECT_FALSE(form->rbtnBolt->TabStop());
+    EXPECT_TRUE(form->rbtnNut->TabStop());
+    EXPECT_EQ(form->FindNextControl(nullptr, true), form->rbtnNut);
+    EXPECT_EQ(form->FindNextControl(form->rbtnNut, false), form->leditH);
+}
+
+TEST_F(MainWindow, ClosingReleasesTheTableAndEndsTheApplication)
+{
+    Show();
+    ASSERT_NE(form->TapSizeTable, nullptr);
+    EXPECT_TRUE(form->Close());
+    EXPECT_EQ(form->TapSizeTable, nullptr);
+    EXPECT_EQ(form->TapSizeCount, 0);
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_EQ(fake->QuitCalls, 1);
+}
+
+TEST_F(MainWindow, AHandlerThatThrowsLeavesTheValuesAndTheWindowWorking)
+{
+    Show();
+    form->cboxTapSize->UserChoose(5);
+    const TNotifyEvent original = form->cboxTapSize->OnChange;
+    form->cboxTapSize->OnChange = [](TObject*) { throw Exception(u"メモリが足りません"); };
+    form->cboxTapSize->UserChoose(6);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Title, UnicodeString(u"Nejikikaku"));
+    EXPECT_EQ(boxes[0].Text, UnicodeString(u"メモリが足りません."));
+    EXPECT_EQ(boxes[0].Kind, TMessageKind::Error);
+    ExpectEdits(u"10", u"16", u"10");
+
+    form->cboxTapSize->OnChange = original;
+    form->cboxTapSize->UserChoose(7);
+    ExpectEdits(u"14", u"21", u"14");
+}
+
+}  // namespace

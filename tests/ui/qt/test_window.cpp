@@ -1,0 +1,848 @@
+// The main window behind real Qt widgets, driven by real key and mouse events.
+#include "QtProgram.h"
+#include "forms/Quorvel_.h"
+#include "ui/Application.h"
+#include "picture/JPEGImage.h"
+#include "base/Resources.h"
+#include "ui/qt/QtBackend.h"
+#include "ui/qt/QtConvert.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QString Q(const char16_t* s) { return QString::fromUtf16(s); }
+
+struct TSeenBox {
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon;
+    bool ModalAndShown;
+};
+
+class QtWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetQtMessageBoxObserver([this](QMessageBox& box) { Seen(box); });
+        app = StartProgram(form);
+        auto original = form->cboxTapSize->OnChange;
+        form->cboxTapSize->OnChange = [this, original](TObject* sender) {
+            ++changes;
+            original(sender);
+        };
+    }
+
+    void TearDown() override
+    {
+        SetQtMessageBoxObserver(nullptr);
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // Each box is looked at once it is open and closed with a click on its button.
+    void Seen(QMessageBox& box)
+    {
+        QTimer::singleShot(0, &box, [this, &box] {
+            boxes.push_back({box.windowTitle(), box.text(), box.icon(),
+                             box.isVisible() && QApplication::activeModalWidget() == &box});
+            QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    }
+
+    void Show()
+    {
+        app->Backend()->ShowForm(*form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    }
+
+    QWidget* Window() const { return QtWidgetOf(*form); }
+    QWindow* Handle() const { return Window()->windowHandle(); }
+    QComboBox* Combo() const { return qobject_cast<QComboBox*>(QtWidgetOf(*form->cboxTapSize)); }
+    QLineEdit* Edit(const TLabeledEdit* e) const { return qobject_cast<QLineEdit*>(QtWidgetOf(*e)); }
+    QRadioButton* Radio(const TRadioButton* r) const { return qobject_cast<QRadioButton*>(QtWidgetOf(*r)); }
+
+    // Keys go the way a keyboard's do: to the window, which hands them to its focus widget.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(Handle(), key, mods); }
+    void Type(const std::string& chars)
+    {
+        for (char c : chars) QTest::keyClick(Handle(), c);
+    }
+    QPoint CaretAfterM();
+    void FocusCombo()
+    {
+        Key(Qt::Key_Tab);  // from the bolt button
+        ASSERT_EQ(QApplication::focusWidget(), Combo());
+    }
+
+    void ExpectEdits(const char16_t* m, const char16_t* d, const char16_t* h, const std::string& where = "")
+    {
+        EXPECT_EQ(form->leditM->Text(), UnicodeString(m)) << where;
+        EXPECT_EQ(form->leditD->Text(), UnicodeString(d)) << where;
+        EXPECT_EQ(form->leditH->Text(), UnicodeString(h)) << where;
+        ExpectWidgetsShowControls(where);
+    }
+
+    // Every widget shows exactly what its control holds.
+    void ExpectWidgetsShowControls(const std::string& where = "")
+    {
+        SCOPED_TRACE(where);
+        const TComboBox& box = *form->cboxTapSize;
+        QComboBox* combo = Combo();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->lineEdit()->text(), Q(box.Text().c_str()));
+        const int start = combo->lineEdit()->hasSelectedText() ? combo->lineEdit()->selectionStart()
+                                                               : combo->lineEdit()->cursorPosition();
+        EXPECT_EQ(start, box.SelStart());
+        EXPECT_EQ(combo->lineEdit()->selectedText().size(), box.SelLength());
+        EXPECT_EQ(combo->currentIndex(), box.ItemIndex());
+        ASSERT_EQ(combo->count(), box.Items().Count());
+        for (int i = 0; i < combo->count(); ++i) EXPECT_EQ(combo->itemText(i), Q(box.Items()[i].c_str()));
+
+        for (const TLabeledEdit* e : {form->leditM, form->leditD, form->leditH}) {
+            EXPECT_EQ(Edit(e)->text(), Q(e->Text().c_str()));
+            const QLabel* label = QtLabelOf(*e);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), Q(e->EditLabel().Caption.c_str()));
+            const TBoundLabel& l = e->EditLabel();
+            EXPECT_EQ(label->geometry(), QRect(l.Left, l.Top, l.Width, l.Height));
+        }
+        for (const TRadioButton* r : {form->rbtnBolt, form->rbtnNut}) {
+            EXPECT_EQ(Radio(r)->isChecked(), r->Checked());
+            EXPECT_EQ(Radio(r)->focusPolicy(), r->TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+        for (const TImage* image : {form->Image1, form->Image2})
+            EXPECT_EQ(!QtWidgetOf(*image)->isHidden(), image->Visible());
+    }
+
+    std::unique_ptr<TApplication> app;
+    TQuorvel_Form1* form = nullptr;
+    std::vector<TSeenBox> boxes;
+    int changes = 0;
+};
+
+TEST_F(QtWindow, ShownAsLaidOutBeforeActivation)
+{
+    EXPECT_EQ(QtWidgetOf(*form), nullptr);  // no widget before the window is shown
+    app->Backend()->ShowForm(*form);
+    // Nothing has been activated yet: the layout's state, no event raised.
+    EXPECT_EQ(form->TapSizeTable, nullptr);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Combo()->lineEdit()->text(), Q(u"-ネジ呼び寸法"));
+    ExpectEdits(u"", u"", u"");
+    EXPECT_TRUE(Radio(form->rbtnBolt)->isChecked());
+    EXPECT_TRUE(QtWidgetOf(*form->Image1)->isHidden());
+    EXPECT_TRUE(QtWidgetOf(*form->Image2)->isHidden());
+
+    EXPECT_EQ(Window()->windowTitle(), Q(u"ネジ規格"));
+    EXPECT_EQ(Window()->size(), QSize(582, 633));
+    EXPECT_TRUE(Window()->isVisible());
+    // Children sit at their layout positions within their parent's client area.
+    EXPECT_EQ(QtWidgetOf(*form->Panel1)->geometry(), QRect(8, 8, 569, 617));
+    EXPECT_EQ(QtWidgetOf(*form->Panel1)->parentWidget(), Window());
+    EXPECT_EQ(Combo()->geometry(), QRect(24, 132, 169, 32));
+    EXPECT_EQ(Combo()->parentWidget(), QtWidgetOf(*form->Panel1));
+    EXPECT_EQ(qobject_cast<QGroupBox*>(QtWidgetOf(*form->RadioGroup1))->title(), Q(u"ボルト・ナット"));
+    EXPECT_EQ(Radio(form->rbtnNut)->text(), Q(u"ナット"));
+    EXPECT_EQ(Combo()->maxVisibleItems(), 8);
+    EXPECT_EQ(QtWidgetOf(*form->Panel1)->font().pixelSize(), 20);
+    // Labels measured with the real 20-pixel font stand 3 pixels above their edits.
+    struct LabelRow { TLabeledEdit* edit; int top; };
+    for (const LabelRow r : {LabelRow{form->leditM, 1}, LabelRow{form->leditD, 69}, LabelRow{form->leditH, 133}}) {
+        const QLabel* label = QtLabelOf(*r.edit);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->geometry().top(), r.top);
+        EXPECT_EQ(label->geometry().height(), 24);
+        EXPECT_EQ(label->geometry().left(), 320);
+        EXPECT_GE(label->geometry().width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
+    }
+}
+
+TEST_F(QtWindow, ActivationShowsTheBoltDrawingAndLabels)
+{
+    Show();
+    EXPECT_NE(form->TapSizeTable, nullptr);
+    EXPECT_FALSE(QtWidgetOf(*form->Image1)->isHidden());
+    EXPECT_TRUE(QtWidgetOf(*form->Image2)->isHidden());
+    EXPECT_EQ(QtLabelOf(*form->leditD)->text(), Q(u"ボルト頭直径 \uFF24"));
+    EXPECT_EQ(QtLabelOf(*form->leditH)->text(), Q(u"ボルト頭高さ \uFF28"));
+    // The labels are measured with the font they are drawn in: the whole caption fits, and
+    // each label ends LabelSpacing pixels above its edit.
+    for (const TLabeledEdit* e : {form->leditM, form->leditD, form->leditH}) {
+        const QLabel* label = QtLabelOf(*e);
+        EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text())) << e->Name();
+        EXPECT_LE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()) + 1) << e->Name();
+        EXPECT_EQ(label->geometry().bottom() + 1 + e->LabelSpacing(), Edit(e)->geometry().top()) << e->Name();
+    }
+    ExpectWidgetsShowControls();
+}
+
+TEST_F(QtWindow, FocusStartsOnTheBoltButton)
+{
+    Show();
+    EXPECT_EQ(QApplication::focusWidget(), Radio(form->rbtnBolt));
+    EXPECT_EQ(form->ActiveControl(), form->rbtnBolt);
+}
+
+TEST_F(QtWindow, TypingCompletesAndShowsTheDimensions)
+{
+    struct Step {
+        char key;
+        const char16_t* text;
+        int selStart, selLength;
+        const char16_t *m, *d, *h;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"M12",
+         {{'M', u"M3×0.5", 1, 5, u"3", u"5.5", u"3"},
+          {'1', u"M10×1.5", 2, 5, u"10", u"16", u"10"},
+          {'2', u"M12×1.75", 3, 5, u"12", u"18", u"12"}}},
+        {"m12",
+         {{'m', u"m3×0.5", 1, 5, u"3", u"5.5", u"3"},
+          {'1', u"m10×1.5", 2, 5, u"10", u"16", u"10"},
+          {'2', u"m12×1.75", 3, 5, u"12", u"18", u"12"}}},
+        {"M7", {{'M', u"M3×0.5", 1, 5, u"3", u"5.5", u"3"}, {'7', u"M7", 2, 0, u"3", u"5.5", u"3"}}},
+    };
+    Show();
+    FocusCombo();
+    for (const Case& c : cases) {
+        Key(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(form->cboxTapSize->SelLength(), form->cboxTapSize->Text().Length()) << c.name;
+        for (const Step& s : c.steps) {
+            const std::string where = std::string(c.name) + " at " + s.key;
+            QTest::keyClick(Handle(), s.key);
+            EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(s.text)) << where;
+            EXPECT_EQ(form->cboxTapSize->SelStart(), s.selStart) << where;
+            EXPECT_EQ(form->cboxTapSize->SelLength(), s.selLength) << where;
+            ExpectEdits(s.m, s.d, s.h, where);
+        }
+    }
+}
+
+TEST_F(QtWindow, EditingKeysReachTheControl)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char16_t* text;
+        int selStart, selLength;
+    };
+    // Each starts from "M10×1.5" with "0×1.5" selected (typed "M1").
+    const Case cases[] = {
+        {"Backspace takes the selection", Qt::Key_Backspace, Qt::NoModifier, u"M1", 2, 0},
+        {"Delete takes the selection", Qt::Key_Delete, Qt::NoModifier, u"M1", 2, 0},
+        {"Home", Qt::Key_Home, Qt::NoModifier, u"M10×1.5", 0, 0},
+        {"End", Qt::Key_End, Qt::NoModifier, u"M10×1.5", 7, 0},
+        {"Shift+Home keeps the anchor", Qt::Key_Home, Qt::ShiftModifier, u"M10×1.5", 0, 2},
+        {"Down steps to the next entry", Qt::Key_Down, Qt::NoModifier, u"M12×1.75", 0, 8},
+        {"Up steps to the previous entry", Qt::Key_Up, Qt::NoModifier, u"M8×1.25", 0, 7},
+        {"Return changes nothing", Qt::Key_Return, Qt::NoModifier, u"M10×1.5", 2, 5},
+    };
+    Show();
+    FocusCombo();
+    for (const Case& c : cases) {
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Type("M1");
+        ASSERT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M10×1.5")) << c.name;
+        Key(c.key, c.mods);
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(c.text)) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelStart(), c.selStart) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelLength(), c.selLength) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+}
+
+TEST_F(QtWindow, PasteAndCutGoThroughTheClipboard)
+{
+    Show();
+    FocusCombo();
+    QGuiApplication::clipboard()->setText(Q(u"M20×2.5\nsecond line"));
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M20×2.5"));
+    EXPECT_EQ(form->cboxTapSize->ItemIndex(), 9);
+    ExpectEdits(u"20", u"30", u"20");
+
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q(u"M20×2.5"));
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString());
+    ExpectWidgetsShowControls();
+
+    Key(Qt::Key_Insert, Qt::ShiftModifier);  // the other paste key
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M20×2.5"));
+    ExpectWidgetsShowControls();
+}
+
+// Opens the edit's own context menu and chooses its paste.
+void PasteFromMenu(QLineEdit& edit)
+{
+    bool pasted = false;
+    // The menu opens from the event; its paste is chosen once it is up.
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+        menu->close();
+        ASSERT_NE(paste, nullptr);
+        ASSERT_TRUE(paste->isEnabled());
+        paste->trigger();
+        pasted = true;
+    });
+    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&edit, &open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasted; }));
+}
+
+// A text far longer than the box holds, pasted by either way: the box and its widget keep
+// exactly its first MaxLength units (one fewer where a surrogate pair would be cut), and the
+// keys go on working.
+TEST_F(QtWindow, ALongPasteFillsTheBoxToItsLimit)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool menu;
+    };
+    const std::u16string marks = u"M1" + std::u16string(40000, u'\u0301');
+    std::u16string emoji = u"M";
+    while (emoji.size() < 40000) emoji += u"\U0001F600";  // a pair straddles the limit
+    const Case cases[] = {
+        {"combining marks by Ctrl+V", marks, false},
+        {"combining marks from the menu", marks, true},
+        {"emoji by Ctrl+V", emoji, false},
+        {"emoji from the menu", emoji, true},
+    };
+    Show();
+    FocusCombo();
+    const auto limit = static_cast<size_t>(form->cboxTapSize->MaxLength());
+    for (const Case& c : cases) {
+        Key(Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(QString::fromStdU16String(c.text));
+        if (c.menu)
+            PasteFromMenu(*Combo()->lineEdit());
+        else
+            Key(Qt::Key_V, Qt::ControlModifier);
+        const bool pairCut = c.text[limit - 1] >= 0xD800 && c.text[limit - 1] <= 0xDBFF;
+        const std::u16string kept = c.text.substr(0, pairCut ? limit - 1 : limit);
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(kept)) << c.name;
+        ExpectWidgetsShowControls(c.name);
+        Key(Qt::Key_Backspace);
+        EXPECT_EQ(form->cboxTapSize->Text().Length(), static_cast<int>(kept.size()) - (c.text[kept.size() - 1] == u'\u0301' ? 1 : 2)) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+}
+
+// "M10×1.5" in the box with the caret after the M, focused; the point of the box's edit where
+// a click or a drop puts the caret after the M.
+QPoint QtWindow::CaretAfterM()
+{
+    if (QApplication::focusWidget() != Combo()) FocusCombo();
+    form->cboxTapSize->SetText(u"M10×1.5");
+    form->cboxTapSize->UserSelect(1, 0);
+    QLineEdit* edit = Combo()->lineEdit();
+    for (int x = 0; x < edit->width(); ++x)
+        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == 1) return {x, edit->height() / 2};
+    ADD_FAILURE() << "no point puts the caret after the M";
+    return {};
+}
+
+// Two lines pasted by the edit's own menu or dropped on it: the first line goes in, the rest
+// of the box's text stays.
+TEST_F(QtWindow, TwoLinesFromTheEditsMenuOrADropKeepTheRestOfTheText)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QLineEdit&, QPoint)> insert;
+    };
+    const Case cases[] = {
+        {"the menu's paste",
+         [](QLineEdit& edit, QPoint) {
+             QGuiApplication::clipboard()->setText(Q(u"abc\ndef"));
+             PasteFromMenu(edit);
+         }},
+        {"a drop",
+         [](QLineEdit& edit, QPoint at) {
+             QMimeData data;
+             data.setText(Q(u"abc\ndef"));
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &move);
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&edit, &drop);
+         }},
+    };
+    Show();
+    for (const Case& c : cases) {
+        const QPoint at = CaretAfterM();
+        changes = 0;
+        c.insert(*Combo()->lineEdit(), at);
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"Mabc10×1.5")) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelStart(), 4) << c.name;
+        EXPECT_EQ(changes, 1) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+}
+
+// The middle button pastes the selection clipboard, which only a real X display has: this
+// test runs on the offscreen platform as a skip and on Xvfb in full (tests/ui/qt/CMakeLists.txt).
+TEST_F(QtWindow, MiddleClickPastesTheFirstLineAndKeepsTheRest)
+{
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        if (qEnvironmentVariableIsSet("NEJI_REQUIRE_SELECTION_CLIPBOARD")) FAIL() << "no selection clipboard";
+        GTEST_SKIP() << "this platform has no selection clipboard";
+    }
+    Show();
+    const QPoint at = CaretAfterM();
+    QGuiApplication::clipboard()->setText(Q(u"abc\r\ndef"), QClipboard::Selection);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == Q(u"abc\r\ndef"); }));
+    changes = 0;
+    QTest::mouseClick(Combo()->lineEdit(), Qt::MiddleButton, Qt::NoModifier, at);
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"Mabc10×1.5"));
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 4);
+    EXPECT_EQ(changes, 1);
+    ExpectWidgetsShowControls();
+}
+
+TEST_F(QtWindow, ChoosingFromTheOpenListWithTheMouse)
+{
+    struct Case {
+        const char* name;
+        int row;
+    };
+    // A click chooses, and raises OnChange, also on the entry already chosen.
+    const Case cases[] = {{"entry 5", 5}, {"the first", 0}, {"the chosen one", 0}};
+    Show();
+    FocusCombo();
+    for (const Case& c : cases) {
+        changes = 0;
+        Key(Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* view = Combo()->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); })) << c.name;
+        // Qt ignores a release that follows the opening too closely.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QModelIndex index = view->model()->index(c.row, 0);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); })) << c.name;
+        const UnicodeString& entry = form->cboxTapSize->Items()[c.row];
+        EXPECT_EQ(form->cboxTapSize->Text(), entry) << c.name;
+        EXPECT_EQ(form->cboxTapSize->ItemIndex(), c.row) << c.name;
+        EXPECT_EQ(changes, 1) << c.name;
+        EXPECT_EQ(form->leditM->Text(), IntToStr(form->TapSizeTable[c.row].M)) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+}
+
+// In the open list the keys put each entry they highlight into the box, and the values
+// follow; the mouse only moves the highlight until it clicks. Escape closes the list and
+// keeps what the keys put in; Enter takes the highlighted entry.
+TEST_F(QtWindow, TheOpenListFollowsTheKeysNotTheMouse)
+{
+    Show();
+    FocusCombo();
+    Type("M1");  // M10×1.5, entry 5
+    changes = 0;
+    QAbstractItemView* view = Combo()->view();
+    const auto open = [&] {
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    };
+    const auto hover = [&](int row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index);
+        QTest::mouseMove(view->viewport(), view->visualRect(index).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->currentIndex().row() == row; })) << "hover " << row;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int entry;  // the box's entry afterwards
+        int changes;
+        bool open;
+    };
+    const Step steps[] = {
+        {"open", open, 5, 0, true},
+        {"Down", [&] { QTest::keyClick(view, Qt::Key_Down); }, 6, 1, true},
+        {"Down again", [&] { QTest::keyClick(view, Qt::Key_Down); }, 7, 2, true},
+        {"Up", [&] { QTest::keyClick(view, Qt::Key_Up); }, 6, 3, true},
+        {"End", [&] { QTest::keyClick(view, Qt::Key_End); }, 16, 4, true},
+        {"Home", [&] { QTest::keyClick(view, Qt::Key_Home); }, 0, 5, true},
+        {"the mouse over entry 2", [&] { hover(2); }, 0, 5, true},
+        {"Escape", [&] { QTest::keyClick(view, Qt::Key_Escape); }, 0, 5, false},
+        {"open again", open, 0, 5, true},
+        {"the mouse over entry 3", [&] { hover(3); }, 0, 5, true},
+        {"Enter on the entry under the mouse", [&] { QTest::keyClick(view, Qt::Key_Return); }, 3, 6, false},
+        {"open once more", open, 3, 6, true},
+        {"Down to entry 4", [&] { QTest::keyClick(view, Qt::Key_Down); }, 4, 7, true},
+        {"Enter on the entry the keys put in", [&] { QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier); }, 4, 7, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        if (!step.open) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); })) << step.name;
+        }
+        const TComboBox& box = *form->cboxTapSize;
+        EXPECT_EQ(view->isVisible(), step.open) << step.name;
+        EXPECT_EQ(box.Text(), box.Items()[step.entry]) << step.name;
+        EXPECT_EQ(box.ItemIndex(), step.entry) << step.name;
+        EXPECT_EQ(changes, step.changes) << step.name;
+        EXPECT_EQ(form->leditM->Text(), IntToStr(form->TapSizeTable[step.entry].M)) << step.name;
+        EXPECT_EQ(Combo()->lineEdit()->text(), Q(box.Text().c_str())) << step.name;
+        EXPECT_EQ(Combo()->currentIndex(), box.ItemIndex()) << step.name;
+        if (step.changes > 0 && !step.open) ExpectWidgetsShowControls(step.name);
+    }
+}
+
+// Qt takes Return, and leaving the box, as choosing the entry the text equals when its own
+// current index says otherwise. The control's state never leaves it that way, so the test
+// puts the widget there first; the window must see no extra change, and the widget must show
+// the control's state again.
+TEST_F(QtWindow, ReturnAndLeavingTheBoxChooseNothing)
+{
+    Show();
+    FocusCombo();
+    Key(Qt::Key_F4);
+    QAbstractItemView* view = Combo()->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+    ASSERT_EQ(changes, 1);
+    const int chosenIndex = form->cboxTapSize->ItemIndex();
+    ASSERT_GE(chosenIndex, 0);
+    const UnicodeString chosen = form->cboxTapSize->Text();
+
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const Case cases[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                          {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                          {"leaving by Tab", Qt::Key_Tab, Qt::NoModifier}};
+    for (const Case& c : cases) {
+        {
+            const QSignalBlocker quiet(Combo());
+            Combo()->setCurrentIndex(chosenIndex + 3);
+            const QSignalBlocker quietEdit(Combo()->lineEdit());
+            Combo()->lineEdit()->setText(Q(chosen.c_str()));
+        }
+        Key(c.key, c.mods);
+        EXPECT_EQ(changes, 1) << c.name;
+        EXPECT_EQ(form->cboxTapSize->Text(), chosen) << c.name;
+        EXPECT_EQ(form->cboxTapSize->ItemIndex(), chosenIndex) << c.name;
+        ExpectWidgetsShowControls(c.name);
+        if (QApplication::focusWidget() != Combo()) Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), Combo()) << c.name;
+    }
+}
+
+TEST_F(QtWindow, ClickingTheKindsSwitchesDrawingLabelsAndValues)
+{
+    struct Case {
+        TRadioButton* TQuorvel_Form1::*button;
+        bool nut;
+    };
+    const Case cases[] = {
+        {&TQuorvel_Form1::rbtnNut, true},
+        {&TQuorvel_Form1::rbtnNut, true},  // clicking the checked button keeps it checked
+        {&TQuorvel_Form1::rbtnBolt, false},
+        {&TQuorvel_Form1::rbtnBolt, false},
+        {&TQuorvel_Form1::rbtnNut, true},
+    };
+    Show();
+    FocusCombo();
+    Type("M1");  // M10
+    for (const Case& c : cases) {
+        const std::string where = c.nut ? "nut" : "bolt";
+        QTest::mouseClick(Radio(form->*c.button), Qt::LeftButton);
+        EXPECT_EQ(form->rbtnNut->Checked(), c.nut) << where;
+        EXPECT_EQ(form->rbtnBolt->Checked(), !c.nut) << where;
+        EXPECT_EQ(QtWidgetOf(*form->Image2)->isHidden(), !c.nut) << where;
+        EXPECT_EQ(QtWidgetOf(*form->Image1)->isHidden(), c.nut) << where;
+        EXPECT_EQ(QtLabelOf(*form->leditD)->text(), c.nut ? Q(u"ナット幅 \uFF24") : Q(u"ボルト頭直径 \uFF24")) << where;
+        EXPECT_EQ(QtLabelOf(*form->leditH)->text(), c.nut ? Q(u"ナット厚さ \uFF28") : Q(u"ボルト頭高さ \uFF28")) << where;
+        if (c.nut)
+            ExpectEdits(u"10", u"17", u"8", where);
+        else
+            ExpectEdits(u"10", u"16", u"10", where);
+        EXPECT_EQ(QApplication::focusWidget(), Radio(form->*c.button)) << where;
+        EXPECT_EQ(form->ActiveControl(), form->*c.button) << where;
+    }
+}
+
+TEST_F(QtWindow, ArrowKeysMoveToAndCheckTheOtherKind)
+{
+    struct Step {
+        Qt::Key key;
+        bool nut;
+    };
+    const Step steps[] = {{Qt::Key_Right, true}, {Qt::Key_Left, false}, {Qt::Key_Down, true},
+                          {Qt::Key_Down, false}, {Qt::Key_Up, true},    {Qt::Key_Up, false}};
+    Show();
+    for (const Step& s : steps) {
+        Key(s.key);
+        const TRadioButton* expected = s.nut ? form->rbtnNut : form->rbtnBolt;
+        EXPECT_TRUE(expected->Checked()) << s.key;
+        EXPECT_EQ(QApplication::focusWidget(), Radio(expected)) << s.key;
+        EXPECT_EQ(form->ActiveControl(), expected) << s.key;
+        EXPECT_EQ(QtWidgetOf(*form->Image2)->isHidden(), !s.nut) << s.key;
+        ExpectWidgetsShowControls();
+    }
+}
+
+TEST_F(QtWindow, TabVisitsTheTabStopsInOrder)
+{
+    Show();
+    for (bool nut : {false, true}) {
+        if (nut) QTest::mouseClick(Radio(form->rbtnNut), Qt::LeftButton);
+        const std::vector<TWinControl*> order = {nut ? static_cast<TWinControl*>(form->rbtnNut) : form->rbtnBolt,
+                                                 form->cboxTapSize, form->leditM, form->leditD, form->leditH};
+        ASSERT_EQ(form->ActiveControl(), order[0]);
+        for (size_t i = 1; i <= order.size(); ++i) {
+            Key(Qt::Key_Tab);
+            TWinControl* expected = order[i % order.size()];
+            EXPECT_EQ(QApplication::focusWidget(), QtWidgetOf(*expected)) << expected->Name() << " nut " << nut;
+            EXPECT_EQ(form->ActiveControl(), expected) << expected->Name();
+            if (expected == form->cboxTapSize) {
+                // Qt selects the whole text of a box the focus tabs into; the control knows.
+                EXPECT_EQ(form->cboxTapSize->SelStart(), 0);
+                EXPECT_EQ(form->cboxTapSize->SelLength(), form->cboxTapSize->Text().Length());
+            }
+        }
+        for (size_t i = order.size(); i-- > 0;) {
+            Key(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), QtWidgetOf(*order[i])) << order[i]->Name() << " backwards";
+            EXPECT_EQ(form->ActiveControl(), order[i]);
+        }
+    }
+}
+
+// Coming back by Tab or Shift+Tab selects the whole text, also where part of it is
+// selected (Qt by itself would keep that part); a click puts the caret where it clicks.
+TEST_F(QtWindow, TabIntoTheBoxSelectsItsWholeText)
+{
+    Show();
+    FocusCombo();
+    Type("M1");  // M10×1.5
+    struct Case {
+        const char* name;
+        std::function<void()> away, back;
+    };
+    const Case cases[] = {
+        {"Shift+Tab from the M edit", [&] { Key(Qt::Key_Tab); }, [&] { Key(Qt::Key_Backtab, Qt::ShiftModifier); }},
+        {"Tab from the bolt button", [&] { QTest::mouseClick(Radio(form->rbtnBolt), Qt::LeftButton); },
+         [&] { Key(Qt::Key_Tab); }},
+    };
+    for (const Case& c : cases) {
+        c.away();
+        ASSERT_NE(QApplication::focusWidget(), Combo()) << c.name;
+        form->cboxTapSize->UserSelect(2, 5);
+        ExpectWidgetsShowControls(c.name);
+        c.back();
+        ASSERT_EQ(QApplication::focusWidget(), Combo()) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelStart(), 0) << c.name;
+        EXPECT_EQ(form->cboxTapSize->SelLength(), 7) << c.name;
+        ExpectWidgetsShowControls(c.name);
+    }
+    // A click into the box, right of the text, puts the caret at its end.
+    Key(Qt::Key_Tab);
+    QLineEdit* edit = Combo()->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 4, edit->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), Combo());
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 7);
+    EXPECT_EQ(form->cboxTapSize->SelLength(), 0);
+    ExpectWidgetsShowControls("click");
+}
+
+TEST_F(QtWindow, ControlChangesReachTheWidgets)
+{
+    Show();
+    struct Case {
+        const char* name;
+        std::function<void(TQuorvel_Form1&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"combo text", [](TQuorvel_Form1& f) { f.cboxTapSize->SetText(u"M30×3.5"); }},
+        {"combo selection", [](TQuorvel_Form1& f) { f.cboxTapSize->SetSelection(1, 2); }},
+        {"combo item", [](TQuorvel_Form1& f) { f.cboxTapSize->SetItemIndex(3); }},
+        {"combo items",
+         [](TQuorvel_Form1& f) {
+             TStrings items;
+             items.Add(u"M3×0.5");
+             items.Add(u"M4×0.7");
+             f.cboxTapSize->SetItems(items);
+         }},
+        {"edit text", [](TQuorvel_Form1& f) { f.leditM->SetText(u"99"); }},
+        {"label caption", [](TQuorvel_Form1& f) { f.leditD->SetLabelCaption(u"長いラベルの見出し"); }},
+        {"edit moved", [](TQuorvel_Form1& f) { f.leditH->SetBounds(300, 250, 120, 32); }},
+        {"nut checked", [](TQuorvel_Form1& f) { f.rbtnNut->SetChecked(true); }},
+        {"picture hidden", [](TQuorvel_Form1& f) { f.Image2->SetVisible(false); }},
+    };
+    for (const Case& c : cases) {
+        c.change(*form);
+        ExpectWidgetsShowControls(c.name);
+    }
+    EXPECT_EQ(Edit(form->leditH)->geometry(), QRect(300, 250, 120, 32));
+    form->SetCaption(u"別の題");
+    EXPECT_EQ(Window()->windowTitle(), Q(u"別の題"));
+}
+
+TEST_F(QtWindow, TypingIntoAnEditReachesItsControl)
+{
+    Show();
+    QTest::mouseClick(Edit(form->leditD), Qt::LeftButton);
+    EXPECT_EQ(form->ActiveControl(), form->leditD);
+    Type("4.5");
+    EXPECT_EQ(form->leditD->Text(), UnicodeString(u"4.5"));
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(form->leditD->Text(), UnicodeString(u"4."));
+}
+
+TEST_F(QtWindow, AFailingHandlerShowsTheErrorOnceAndTheWindowGoesOn)
+{
+    Show();
+    FocusCombo();
+    const auto working = form->cboxTapSize->OnChange;
+    form->cboxTapSize->OnChange = [](TObject*) { throw Exception(u"テスト"); };
+    Type("M");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Title, Q(Application->Title().c_str()));
+    EXPECT_EQ(boxes[0].Title, QStringLiteral("Nejikikaku"));
+    EXPECT_EQ(boxes[0].Text, Q(u"テスト."));
+    EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].ModalAndShown);
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M3×0.5"));  // the edit itself stands
+    ExpectWidgetsShowControls();
+
+    form->cboxTapSize->OnChange = working;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    Type("1");
+    EXPECT_EQ(boxes.size(), 1u);
+    ExpectEdits(u"10", u"16", u"10");
+}
+
+// A picture that fails to decode stays blank and is reported once, however often it paints.
+TEST_F(QtWindow, APictureThatCannotBeDecodedIsReportedOnce)
+{
+    Show();
+    const auto bytes = LookupResource("bolt.jpg");
+    ASSERT_GT(bytes.size(), 1000u);
+    auto broken = std::make_shared<TJPEGImage>();
+    broken->LoadFromBytes(bytes.first(bytes.size() / 2));
+    form->Image1->SetPicture(broken);
+    QWidget* picture = QtWidgetOf(*form->Image1);
+    for (int i = 0; i < 3; ++i) {
+        picture->repaint();
+        QTest::qWait(20);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_FALSE(boxes[0].Text.isEmpty());
+
+    // A good picture afterwards is drawn: the pixel in the middle comes from it.
+    auto good = std::make_shared<TJPEGImage>();
+    good->LoadFromBytes(LookupResource("nut.jpg"));
+    form->Image1->SetPicture(good);
+    const QImage shot = picture->grab().toImage();
+    const TPixelImage& pixels = good->Pixels();
+    const int x = pixels.Width / 2, y = pixels.Height / 2;
+    const std::uint32_t p = pixels.At(x, y);
+    EXPECT_EQ(shot.pixelColor(x, y), QColor(RedOf(p), GreenOf(p), BlueOf(p)));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// Qt draws the decoded pixels where they are: the image shares the picture's memory, and
+// drawing it leaves that memory as it was.
+TEST(QtPixels, ImageSharesThePicturesPixels)
+{
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(LookupResource("bolt.jpg"));
+    const TPixelImage& pixels = jpeg.Pixels();
+    const QImage image = WrapPixels(pixels);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.constBits(), reinterpret_cast<const uchar*>(pixels.Pixels.data()));
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(image.size(), QSize(560, 410));
+    const std::uint32_t p = pixels.At(17, 409);
+    EXPECT_EQ(image.pixel(17, 409), QColor(RedOf(p), GreenOf(p), BlueOf(p)).rgb());
+
+    QImage target(image.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&target);
+        painter.drawImage(QPoint(0, 0), image);
+    }
+    EXPECT_EQ(target, image);
+    EXPECT_EQ(image.constBits(), reinterpret_cast<const uchar*>(pixels.Pixels.data()));
+
+    struct Case { const char* Name; TPixelImage Pixels; };
+    const Case broken[] = {
+        {"empty", {}},
+        {"fewer pixels than the size says", {4, 4, std::vector<std::uint32_t>(15)}},
+        {"negative width", {-4, 4, std::vector<std::uint32_t>(16)}},
+    };
+    for (const Case& c : broken) EXPECT_TRUE(WrapPixels(c.Pixels).isNull()) << c.Name;
+}
+
+TEST_F(QtWindow, TheWindowIconHasEveryImageOfTheIconFile)
+{
+    Show();
+    // The icon follows right after the first frame.
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->windowIcon().isNull(), 5000);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    const QList<QSize> sizes = Window()->windowIcon().availableSizes();
+    const QList<QSize> expected = {{16, 15},   {24, 23},   {32, 31},   {48, 47},  {64, 63},
+                                   {96, 95},   {144, 143}, {192, 191}, {256, 255}};
+    EXPECT_EQ(sizes, expected);
+}
+
+TEST_F(QtWindow, ClosingTheMainWindowEndsTheApplication)
+{
+    Show();
+    ASSERT_NE(form->TapSizeTable, nullptr);
+    Window()->close();
+    EXPECT_TRUE(app->Terminated());
+    EXPECT_EQ(form->TapSizeTable, nullptr);  // the form's OnClose ran
+    // The window stays until the program ends; Qt did not close it by itself.
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,535 @@
+// The controls' own rules, without a form layout or a display.
+#include "ui/ComboBox.h"
+#include "ui/Form.h"
+#include "ui/Image.h"
+#include "ui/LabeledEdit.h"
+#include "ui/Panel.h"
+#include "ui/RadioButton.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A form with a panel holding three radio buttons and a combo box.
+struct TTestForm : TForm {
+    TTestForm()
+    {
+        panel = Adopt(std::make_unique<TPanel>());
+        panel->SetParent(this);
+        for (int i = 0; i < 3; ++i) {
+            radios[i] = Adopt(std::make_unique<TRadioButton>());
+            radios[i]->SetParent(panel);
+            radios[i]->SetTabOrder(i);
+            radios[i]->OnClick = [this, i](TObject* sender) {
+                EXPECT_EQ(sender, radios[i]);
+                clicks.push_back(i);
+            };
+        }
+        combo = Adopt(std::make_unique<TComboBox>());
+        combo->SetParent(panel);
+        combo->SetTabOrder(3);
+        TStrings items;
+        for (const char16_t* s : {u"M3×0.5", u"M4×0.7", u"M10×1.5", u"M12×1.75", u"Ab", u"aB"}) items.Add(s);
+        combo->SetItems(items);
+        combo->OnChange = [this](TObject*) { ++changes; };
+    }
+    TPanel* panel;
+    TRadioButton* radios[3];
+    TComboBox* combo;
+    std::vector<int> clicks;
+    int changes = 0;
+};
+
+TEST(RadioButton, ClickChecksAndUnchecksSiblings)
+{
+    TTestForm f;
+    f.radios[0]->SetChecked(true);
+    EXPECT_EQ(f.clicks, std::vector<int>{0});  // checking in code clicks too
+    f.radios[2]->UserClick();
+    EXPECT_FALSE(f.radios[0]->Checked());
+    EXPECT_FALSE(f.radios[1]->Checked());
+    EXPECT_TRUE(f.radios[2]->Checked());
+    EXPECT_EQ(f.clicks, (std::vector<int>{0, 2}));  // the button turned off raised nothing
+
+    f.radios[2]->UserClick();  // already checked: nothing
+    EXPECT_EQ(f.clicks, (std::vector<int>{0, 2}));
+    EXPECT_TRUE(f.radios[2]->TabStop());
+    EXPECT_FALSE(f.radios[0]->TabStop());
+
+    f.radios[2]->SetChecked(false);  // unchecking raises nothing
+    EXPECT_EQ(f.clicks, (std::vector<int>{0, 2}));
+}
+
+TEST(RadioButton, ButtonsUnderOtherParentsAreIndependent)
+{
+    TTestForm f;
+    auto* other = f.Adopt(std::make_unique<TRadioButton>());
+    other->SetParent(&f);
+    other->SetChecked(true);
+    f.radios[1]->UserClick();
+    EXPECT_TRUE(other->Checked());
+    EXPECT_TRUE(f.radios[1]->Checked());
+}
+
+TEST(RadioButton, ArrowsMoveInTabOrderSkippingHiddenButtons)
+{
+    TTestForm f;
+    f.radios[0]->UserClick();
+    f.radios[1]->SetVisible(false);
+    EXPECT_EQ(f.radios[0]->UserArrow(+1), f.radios[2]);
+    EXPECT_TRUE(f.radios[2]->Checked());
+    EXPECT_EQ(f.ActiveControl(), f.radios[2]);
+    EXPECT_EQ(f.radios[2]->UserArrow(+1), f.radios[0]);
+    EXPECT_EQ(f.radios[0]->UserArrow(-1), f.radios[2]);
+    EXPECT_EQ(f.clicks, (std::vector<int>{0, 2, 0, 2}));
+}
+
+TEST(RadioButton, NoEventWhileLoading)
+{
+    TTestForm f;
+    f.SetLoading(true);
+    f.radios[1]->SetChecked(true);
+    f.SetLoading(false);
+    EXPECT_TRUE(f.clicks.empty());
+    EXPECT_TRUE(f.radios[1]->Checked());
+}
+
+TEST(ComboBox, CompletionSelectsTheRestAndFiresOnlyForANewChoice)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.UserType(u"m");
+    EXPECT_EQ(c.Text(), UnicodeString(u"m3×0.5"));
+    EXPECT_EQ(c.ItemIndex(), 0);
+    EXPECT_EQ(c.SelStart(), 1);
+    EXPECT_EQ(c.SelLength(), 5);
+    EXPECT_EQ(f.changes, 1);
+
+    // "m3" still begins the chosen entry: the text follows what was typed, no OnChange.
+    c.UserType(u"3");
+    EXPECT_EQ(c.Text(), UnicodeString(u"m3×0.5"));
+    EXPECT_EQ(c.SelStart(), 2);
+    EXPECT_EQ(c.SelLength(), 4);
+    EXPECT_EQ(f.changes, 1);
+
+    // A character that begins no entry is inserted as usual and fires.
+    c.UserType(u"7");
+    EXPECT_EQ(c.Text(), UnicodeString(u"m37"));
+    EXPECT_EQ(c.ItemIndex(), -1);
+    EXPECT_EQ(c.SelStart(), 3);
+    EXPECT_EQ(c.SelLength(), 0);
+    EXPECT_EQ(f.changes, 2);
+}
+
+TEST(ComboBox, FirstEntryInListOrderWinsWithoutRegardToCase)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.UserType(u"a");
+    EXPECT_EQ(c.Text(), UnicodeString(u"ab"));
+    EXPECT_EQ(c.ItemIndex(), 4);
+    c.UserType(u"B");  // "aB" equals entry 5 exactly but entry 4 comes first
+    EXPECT_EQ(c.Text(), UnicodeString(u"aB"));
+    EXPECT_EQ(c.ItemIndex(), 4);
+    EXPECT_EQ(f.changes, 1);
+}
+
+TEST(ComboBox, TypingInTheMiddleUsesTheWholeText)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.SetText(u"M2");
+    c.UserSelect(1, 0);
+    c.UserType(u"1");  // "M12" begins entry 3
+    EXPECT_EQ(c.Text(), UnicodeString(u"M12×1.75"));
+    EXPECT_EQ(c.SelStart(), 3);
+    EXPECT_EQ(c.SelLength(), 5);
+    EXPECT_EQ(c.ItemIndex(), 3);
+}
+
+TEST(ComboBox, BackspaceAndDelete)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    struct Case {
+        const char16_t* text; int selStart; int selLength; bool backspace;
+        const char16_t* expected; int caret; int changes;
+    };
+    const Case cases[] = {
+        {u"M10×1.5", 2, 5, true, u"M1", 2, 1},
+        {u"M1", 2, 0, true, u"M", 1, 1},
+        {u"M1", 0, 0, true, u"M1", 0, 0},      // nothing before the caret
+        {u"a😀", 3, 0, true, u"a", 1, 1},        // a surrogate pair goes as one character
+        {u"M10", 0, 1, false, u"10", 0, 1},
+        {u"M10", 3, 0, false, u"M10", 3, 0},   // nothing after the caret
+        {u"😀b", 0, 0, false, u"b", 0, 1},
+    };
+    for (const auto& k : cases) {
+        c.SetText(k.text);
+        c.UserSelect(k.selStart, k.selLength);
+        f.changes = 0;
+        if (k.backspace) c.UserBackspace(); else c.UserDelete();
+        EXPECT_EQ(c.Text(), UnicodeString(k.expected)) << UnicodeString(k.text);
+        EXPECT_EQ(c.SelStart(), k.caret) << UnicodeString(k.text);
+        EXPECT_EQ(f.changes, k.changes) << UnicodeString(k.text);
+    }
+}
+
+TEST(ComboBox, ChoosingAndStepping)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.UserChoose(2);
+    EXPECT_EQ(c.Text(), UnicodeString(u"M10×1.5"));
+    EXPECT_EQ(c.ItemIndex(), 2);
+    EXPECT_EQ(f.changes, 1);
+    c.UserChoose(2);  // choosing the chosen entry again still reports the choice
+    EXPECT_EQ(f.changes, 2);
+    c.UserChoose(99);
+    c.UserChoose(-1);
+    EXPECT_EQ(f.changes, 2);
+    c.UserStep(+1);
+    EXPECT_EQ(c.ItemIndex(), 3);
+    c.SetItemIndex(5);
+    c.UserStep(+1);  // already the last entry
+    EXPECT_EQ(f.changes, 3);
+}
+
+TEST(ComboBox, SettersDoNotFire)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.SetText(u"M4×0.7");
+    EXPECT_EQ(c.ItemIndex(), 1);  // the text is an entry
+    c.SetText(u"M4");
+    EXPECT_EQ(c.ItemIndex(), -1);
+    c.SetItemIndex(3);
+    EXPECT_EQ(c.Text(), UnicodeString(u"M12×1.75"));
+    c.SetItemIndex(-1);
+    EXPECT_EQ(c.Text(), UnicodeString(u""));
+    EXPECT_EQ(f.changes, 0);
+}
+
+TEST(ComboBox, TheTextNeverGrowsBeyondMaxLength)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    const std::u16string big(40000, u'7');
+    c.UserPaste(UnicodeString(big));
+    EXPECT_EQ(c.Text().Length(), c.MaxLength());
+    EXPECT_EQ(f.changes, 1);
+    c.UserType(u"8");  // full: refused
+    EXPECT_EQ(c.Text().Length(), c.MaxLength());
+    EXPECT_EQ(f.changes, 1);
+    c.UserEditText(UnicodeString(big), 40000);
+    EXPECT_EQ(c.Text().Length(), c.MaxLength());
+    EXPECT_EQ(c.SelStart(), c.MaxLength());
+}
+
+TEST(ComboBox, LimitAndLineBreaksNeverSplitOrLeakIn)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    // A surrogate pair that would straddle the limit is left out whole.
+    const std::u16string almost(static_cast<size_t>(c.MaxLength()) - 1, u'a');
+    c.UserPaste(UnicodeString(almost + u"\U0001F600"));
+    EXPECT_EQ(c.Text().Length(), c.MaxLength() - 1);
+    c.SetText(UnicodeString(almost + u"\U0001F600"));
+    EXPECT_EQ(c.Text().Length(), c.MaxLength() - 1);
+    c.UserEditText(UnicodeString(almost + u"\U0001F600"), c.MaxLength() + 1);
+    EXPECT_EQ(c.Text().Length(), c.MaxLength() - 1);
+
+    // Text dropped into the edit widget itself arrives as a whole new text: a single line.
+    c.SetText(u"M1");
+    f.changes = 0;
+    c.UserEditText(u"M12\nsecond line", 14);
+    EXPECT_EQ(c.Text(), UnicodeString(u"M12"));
+    EXPECT_EQ(c.SelStart(), 3);
+    EXPECT_EQ(f.changes, 1);
+    c.UserEditText(u"M12\r\n", 5);  // the same text once cut: no change to report
+    EXPECT_EQ(f.changes, 1);
+}
+
+// Text dropped, or pasted by the edit widget's own menu or middle button, arrives as the
+// widget's whole new text: only what it inserted is cut at its first line break.
+TEST(ComboBox, EditsByTheWidgetCutOnlyTheInsertedTextAtItsLineBreak)
+{
+    struct Case {
+        const char* name;
+        const char16_t* before;
+        int selStart, selLength;  // where the widget inserted
+        const char16_t* after;    // the widget's text
+        int caret;                // the widget's caret
+        const char16_t* text;     // what the box then holds
+        int selStartAfter;
+    };
+    const Case cases[] = {
+        {"two lines after the M", u"M10×1.5", 1, 0, u"Mabc\ndef10×1.5", 8, u"Mabc10×1.5", 4},
+        {"the caret reported after the first line", u"M10×1.5", 1, 0, u"Mabc\ndef10×1.5", 4, u"Mabc10×1.5", 4},
+        {"CR LF in place of a selection", u"M10×1.5", 1, 2, u"M1\r\n2×1.5", 4, u"M1×1.5", 2},
+        {"a break first: nothing inserted", u"M10", 3, 0, u"M10\nx", 5, u"M10", 3},
+        {"inserted where the text repeats", u"aaaa", 2, 0, u"aaX\nYaa", 5, u"aaXaa", 3},
+        {"one line: the widget's caret stays", u"M10", 1, 0, u"M610", 1, u"M610", 1},
+        {"at the start, into an empty box", u"", 0, 0, u"M8\n9", 4, u"M8", 2},
+    };
+    for (const Case& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.SetText(c.before);
+        box.UserSelect(c.selStart, c.selLength);
+        box.UserEditText(c.after, c.caret);
+        EXPECT_EQ(box.Text(), UnicodeString(c.text)) << c.name;
+        EXPECT_EQ(box.SelStart(), c.selStartAfter) << c.name;
+        EXPECT_EQ(box.SelLength(), 0) << c.name;
+        EXPECT_EQ(f.changes, box.Text() == UnicodeString(c.before) ? 0 : 1) << c.name;
+    }
+
+    // The inserted text is cut to the room the rest leaves, and the rest stays whole.
+    TTestForm f;
+    TComboBox& box = *f.combo;
+    const std::u16string rest(static_cast<size_t>(box.MaxLength()) - 4, u'x');
+    box.SetText(UnicodeString(u"M1" + rest));
+    box.UserEditText(UnicodeString(u"M" + std::u16string(10, u'7') + u"1" + rest), 11);
+    EXPECT_EQ(box.Text(), UnicodeString(u"M77" + std::u16string(u"1") + rest));
+    EXPECT_EQ(box.SelStart(), 3);
+}
+
+// A peer that records what it is told, and what the box holds at that moment.
+struct TRecordingPeer : TControlPeer {
+    explicit TRecordingPeer(const TComboBox& box) : Box(box) {}
+    struct TSeen {
+        TChange What;
+        UnicodeString Text;
+        int ItemIndex, SelStart, SelLength;
+    };
+    void Changed(TChange what) override
+    {
+        Seen.push_back({what, Box.Text(), Box.ItemIndex(), Box.SelStart(), Box.SelLength()});
+    }
+    const TComboBox& Box;
+    std::vector<TSeen> Seen;
+};
+
+// Every change of the box reaches its peer as one notification, once the text, the chosen
+// entry and the selection all hold their new values.
+TEST(ComboBox, ThePeerHearsOfEachEditOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TComboBox&)> act;
+        int notifications;
+    };
+    const Case cases[] = {
+        {"typing that completes", [](TComboBox& c) { c.UserType(u"M"); }, 1},
+        {"typing that completes nothing", [](TComboBox& c) { c.UserType(u"7"); }, 1},
+        {"Backspace", [](TComboBox& c) { c.UserBackspace(); }, 1},
+        {"Delete", [](TComboBox& c) { c.UserDelete(); }, 1},
+        {"paste", [](TComboBox& c) { c.UserPaste(u"M12"); }, 1},
+        {"an edit by the widget", [](TComboBox& c) { c.UserEditText(u"M4×0.7", 2); }, 1},
+        {"a choice", [](TComboBox& c) { c.UserChoose(3); }, 1},
+        {"a highlight", [](TComboBox& c) { c.UserHighlight(3); }, 1},
+        {"a step", [](TComboBox& c) { c.UserStep(+1); }, 1},
+        {"a selection", [](TComboBox& c) { c.UserSelect(0, 2); }, 1},
+        {"the same selection", [](TComboBox& c) { c.UserSelect(1, 0); }, 0},
+        {"setting the text", [](TComboBox& c) { c.SetText(u"M3×0.5"); }, 1},
+        {"setting the chosen entry", [](TComboBox& c) { c.SetItemIndex(2); }, 1},
+    };
+    for (const Case& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.SetText(u"M1");
+        box.UserSelect(1, 0);
+        auto peer = std::make_unique<TRecordingPeer>(box);
+        TRecordingPeer& seen = *peer;
+        box.SetPeer(std::move(peer));
+        c.act(box);
+        ASSERT_EQ(static_cast<int>(seen.Seen.size()), c.notifications) << c.name;
+        if (c.notifications == 0) continue;
+        const TRecordingPeer::TSeen& s = seen.Seen[0];
+        EXPECT_EQ(s.What, TChange::EditState) << c.name;
+        EXPECT_EQ(s.Text, box.Text()) << c.name;
+        EXPECT_EQ(s.ItemIndex, box.ItemIndex()) << c.name;
+        EXPECT_EQ(s.SelStart, box.SelStart()) << c.name;
+        EXPECT_EQ(s.SelLength, box.SelLength()) << c.name;
+    }
+
+    // New entries: the list, then the edit state it gives.
+    TTestForm f;
+    TComboBox& box = *f.combo;
+    box.SetText(u"X");
+    auto peer = std::make_unique<TRecordingPeer>(box);
+    TRecordingPeer& seen = *peer;
+    box.SetPeer(std::move(peer));
+    TStrings items;
+    items.Add(u"X");
+    box.SetItems(items);
+    ASSERT_EQ(seen.Seen.size(), 2u);
+    EXPECT_EQ(seen.Seen[0].What, TChange::Items);
+    EXPECT_EQ(seen.Seen[1].What, TChange::EditState);
+    EXPECT_EQ(seen.Seen[1].ItemIndex, 0);
+}
+
+// The keys in the open list put each highlighted entry into the box.
+TEST(ComboBox, HighlightPutsTheEntryInAndReportsOnlyAChange)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.SetText(u"M1");
+    struct Step {
+        int index;
+        const char16_t* text;
+        int itemIndex;
+        int changes;
+    };
+    const Step steps[] = {
+        {2, u"M10×1.5", 2, 1},
+        {3, u"M12×1.75", 3, 2},
+        {3, u"M12×1.75", 3, 2},  // the entry the box already holds: Enter on it reports nothing
+        {2, u"M10×1.5", 2, 3},
+        {-1, u"M10×1.5", 2, 3},  // outside the list: nothing
+        {6, u"M10×1.5", 2, 3},
+    };
+    for (const Step& s : steps) {
+        c.UserSelect(1, 0);
+        c.UserHighlight(s.index);
+        EXPECT_EQ(c.Text(), UnicodeString(s.text)) << s.index;
+        EXPECT_EQ(c.ItemIndex(), s.itemIndex) << s.index;
+        EXPECT_EQ(f.changes, s.changes) << s.index;
+        if (s.index >= 0 && s.index < 6) {
+            EXPECT_EQ(c.SelStart(), 0) << s.index;
+            EXPECT_EQ(c.SelLength(), c.Text().Length()) << s.index;
+        }
+    }
+    // The text typed after the highlight is no longer the entry: highlighting it again puts it back.
+    c.UserType(u"7");
+    const int before = f.changes;
+    c.UserHighlight(2);
+    EXPECT_EQ(c.Text(), UnicodeString(u"M10×1.5"));
+    EXPECT_EQ(f.changes, before + 1);
+}
+
+// Coming into the box by Tab selects its whole text; a click or the program keep the selection.
+TEST(ComboBox, TabIntoTheBoxSelectsItsText)
+{
+    struct Case {
+        const char* name;
+        TFocusReason reason;
+        int selStart, selLength;
+    };
+    const Case cases[] = {{"Tab", TFocusReason::Tab, 0, 7}, {"a click", TFocusReason::Other, 3, 1}};
+    for (const Case& c : cases) {
+        TTestForm f;
+        f.combo->SetText(u"M10×1.5");
+        f.combo->UserSelect(3, 1);
+        f.UserFocusChanged(f.combo, c.reason);
+        EXPECT_EQ(f.ActiveControl(), f.combo) << c.name;
+        EXPECT_EQ(f.combo->SelStart(), c.selStart) << c.name;
+        EXPECT_EQ(f.combo->SelLength(), c.selLength) << c.name;
+        EXPECT_EQ(f.changes, 0) << c.name;
+    }
+    // Other controls take the news without a change.
+    TTestForm f;
+    f.UserFocusChanged(f.radios[1], TFocusReason::Tab);
+    EXPECT_EQ(f.ActiveControl(), f.radios[1]);
+    EXPECT_TRUE(f.clicks.empty());
+}
+
+TEST(ComboBox, NewItemsChooseByTheText)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.UserChoose(1);
+    TStrings other;
+    other.Add(u"X");
+    other.Add(u"Y");
+    other.Add(u"M4×0.7");
+    c.SetItems(other);
+    EXPECT_EQ(c.ItemIndex(), 2);  // not the old position 1
+    TStrings none;
+    none.Add(u"X");
+    c.SetItems(none);
+    EXPECT_EQ(c.ItemIndex(), -1);
+    EXPECT_EQ(c.Text(), UnicodeString(u"M4×0.7"));
+}
+
+TEST(ComboBox, SelectionIsClampedToTheText)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.SetText(u"abc");
+    c.UserSelect(-5, 100);
+    EXPECT_EQ(c.SelStart(), 0);
+    EXPECT_EQ(c.SelLength(), 3);
+    c.UserSelect(10, 1);
+    EXPECT_EQ(c.SelStart(), 3);
+    EXPECT_EQ(c.SelLength(), 0);
+}
+
+TEST(LabeledEdit, LabelStandsAboveAndFollowsItsCaption)
+{
+    TTestForm f;
+    auto* e = f.Adopt(std::make_unique<TLabeledEdit>());
+    e->SetParent(f.panel);
+    TFont font;
+    font.Height = -20;
+    f.panel->SetFont(font);
+    e->SetBounds(320, 96, 150, 32);
+    e->SetLabelCaption(u"D");
+    const TBoundLabel first = e->EditLabel();
+    EXPECT_EQ(first.Left, 320);
+    EXPECT_EQ(first.Top, 96 - first.Height - 3);
+    EXPECT_GT(first.Width, 0);
+    e->SetLabelCaption(u"ボルト頭直径 \uFF24");
+    EXPECT_GT(e->EditLabel().Width, first.Width);
+    EXPECT_EQ(e->EditLabel().Top, first.Top);
+}
+
+TEST(Control, FontComesFromTheParentUntilSetApart)
+{
+    TTestForm f;
+    TFont big;
+    big.Height = -20;
+    f.panel->SetFont(big);
+    EXPECT_EQ(f.combo->Font().Height, -20);
+    EXPECT_TRUE(f.combo->ParentFont());
+    TFont small;
+    small.Height = -9;
+    f.combo->SetFont(small);
+    EXPECT_FALSE(f.combo->ParentFont());
+    f.panel->SetFont(big);
+    EXPECT_EQ(f.combo->Font().Height, -9);
+}
+
+TEST(Image, AutoSizeTakesThePicturesSize)
+{
+    struct TFixed : TGraphic {
+        int Width() const override { return 30; }
+        int Height() const override { return 20; }
+        const TPixelImage& Pixels() const override { return pixels; }
+        TPixelImage pixels;
+    };
+    TImage image;
+    image.SetBounds(1, 2, 100, 100);
+    image.SetPicture(std::make_shared<TFixed>());
+    EXPECT_EQ(image.Width(), 100);
+    image.SetAutoSize(true);
+    EXPECT_EQ(image.Width(), 30);
+    EXPECT_EQ(image.Height(), 20);
+    EXPECT_EQ(image.Left(), 1);
+}
+
+TEST(Component, OwnerReleasesInReverseOrderAndControlsLeaveTheirParent)
+{
+    auto f = std::make_unique<TTestForm>();
+    EXPECT_EQ(f->panel->Controls().size(), 4u);
+    f->radios[1]->SetFocus();
+    EXPECT_EQ(f->ActiveControl(), f->radios[1]);
+    f.reset();  // the sanitizer build sees any dangling access here
+}
+
+}  // namespace

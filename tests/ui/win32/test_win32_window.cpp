@@ -1,0 +1,623 @@
+// The main window behind real Win32 controls, driven by real messages posted to the real
+// child windows and handled by the backend's event loop (key state for Shift and Ctrl set
+// as the keyboard would leave it). Run under wine64 on a virtual display.
+#include "forms/Quorvel_.h"
+#include "ui/Application.h"
+#include "ui/Panel.h"
+#include "ui/win32/Win32Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring W(const char16_t* s) { return std::wstring(reinterpret_cast<const wchar_t*>(s)); }
+
+std::wstring TextOf(HWND window)
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::pair<int, int> SelectionOf(HWND edit)
+{
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {static_cast<int>(start), static_cast<int>(end - start)};
+}
+
+// A message box seen while it was open, then closed with its OK button.
+struct TSeenBox {
+    std::wstring Title;
+    std::wstring Text;
+    HWND Owner;
+    bool ErrorIcon;
+    bool OwnerDrawn = false;  // the owner's child windows were shown and drawn behind the box
+};
+std::vector<TSeenBox>* gSeenBoxes = nullptr;
+
+BOOL CALLBACK CollectText(HWND child, LPARAM data)
+{
+    wchar_t cls[16] = {};
+    GetClassNameW(child, cls, 16);
+    if (lstrcmpiW(cls, L"Static") == 0 && GetWindowTextLengthW(child) > 0) *reinterpret_cast<std::wstring*>(data) += TextOf(child);
+    return TRUE;
+}
+
+BOOL CALLBACK FindIcon(HWND child, LPARAM data)
+{
+    if (SendMessageW(child, STM_GETICON, 0, 0) == reinterpret_cast<LRESULT>(LoadIconW(nullptr, MAKEINTRESOURCEW(32513))))
+        *reinterpret_cast<bool*>(data) = true;
+    return TRUE;
+}
+
+BOOL CALLBACK CloseBox(HWND window, LPARAM)
+{
+    wchar_t cls[16] = {};
+    GetClassNameW(window, cls, 16);
+    if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    TSeenBox box{TextOf(window), L"", GetWindow(window, GW_OWNER), false};
+    if (HWND child = box.Owner ? GetWindow(box.Owner, GW_CHILD) : nullptr) box.OwnerDrawn = IsWindowVisible(child);
+    EnumChildWindows(window, &CollectText, reinterpret_cast<LPARAM>(&box.Text));
+    EnumChildWindows(window, &FindIcon, reinterpret_cast<LPARAM>(&box.ErrorIcon));
+    if (gSeenBoxes) gSeenBoxes->push_back(box);
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+// Runs inside the message box's own modal loop.
+void CALLBACK LookForBoxes(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), &CloseBox, 0); }
+
+// A picture whose pixels cannot be decoded.
+class TBrokenGraphic : public TGraphic {
+public:
+    int Width() const override { return 40; }
+    int Height() const override { return 30; }
+    const TPixelImage& Pixels() const override
+    {
+        ++Decodes;
+        throw Exception(u"The picture is damaged");
+    }
+    mutable int Decodes = 0;
+};
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gSeenBoxes = &boxes;
+        timer = SetTimer(nullptr, 0, 20, &LookForBoxes);
+        app = std::make_unique<TApplication>(u"C:\\Program Files\\NejiKikaku\\NejiKikaku.exe");
+        app->SetBackend(CreateWin32Backend());
+        app->Initialize();
+        app->CreateForm(form);
+        auto original = form->cboxTapSize->OnChange;
+        form->cboxTapSize->OnChange = [this, original](TObject* sender) {
+            ++changes;
+            original(sender);
+        };
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        Win32ProcessMessages();
+        KillTimer(nullptr, timer);
+        gSeenBoxes = nullptr;
+        SetModifiers(false, false);
+    }
+
+    // Handles messages until done() holds, for at most five seconds.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (true) {
+            Win32ProcessMessages();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+
+    void Show()
+    {
+        app->Backend()->ShowForm(*form);
+        ASSERT_TRUE(WaitFor([&] { return GetFocus() == Win(*form->rbtnBolt) && form->TapSizeCount == 17; }))
+            << "the window did not become active with the focus on ボルト";
+    }
+
+    static HWND Win(const TControl& control) { return Win32WindowOf(control); }
+    HWND Edit() const { return Win32ComboEditOf(*form->cboxTapSize); }
+    HWND Combo() const { return Win(*form->cboxTapSize); }
+
+    // Shift and Ctrl as the keyboard state the next messages are handled with.
+    static void SetModifiers(bool shift, bool ctrl)
+    {
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
+        state[VK_CONTROL] = state[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(state);
+    }
+
+    // A key pressed and released on window; the event loop translates it into characters.
+    static void Key(HWND window, UINT vk, bool shift = false, bool ctrl = false)
+    {
+        SetModifiers(shift, ctrl);
+        const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+        const bool extended = vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_DELETE ||
+                              vk == VK_INSERT || vk == VK_HOME || vk == VK_END;
+        const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (extended ? 1L << 24 : 0);
+        PostMessageW(window, WM_KEYDOWN, vk, down);
+        PostMessageW(window, WM_KEYUP, vk, down | (1L << 30) | (1L << 31));
+        Win32ProcessMessages();
+        SetModifiers(false, false);
+    }
+
+    // Characters as WM_CHAR messages, one per UTF-16 code unit, as the system sends them.
+    static void Type(HWND window, const std::wstring& chars)
+    {
+        for (wchar_t c : chars) PostMessageW(window, WM_CHAR, c, 1);
+        Win32ProcessMessages();
+    }
+
+    static void Click(HWND window)
+    {
+        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        Win32ProcessMessages();
+    }
+
+    static void SetClipboard(const std::wstring& text)
+    {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        std::memcpy(GlobalLock(data), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(data);
+        SetClipboardData(CF_UNICODETEXT, data);
+        CloseClipboard();
+    }
+
+    // The size box's text and selection as the control holds them and as the edit shows them.
+    void ExpectBox(const std::wstring& text, int selStart, int selLength)
+    {
+        EXPECT_EQ(W(form->cboxTapSize->Text().c_str()), text);
+        EXPECT_EQ(TextOf(Edit()), text);
+        EXPECT_EQ(form->cboxTapSize->SelStart(), selStart);
+        EXPECT_EQ(form->cboxTapSize->SelLength(), selLength);
+        EXPECT_EQ(SelectionOf(Edit()), std::pair(selStart, selLength));
+        EXPECT_EQ(SendMessageW(Combo(), CB_GETCURSEL, 0, 0), form->cboxTapSize->ItemIndex());
+    }
+
+    // M, D and H as the three edits show them.
+    void ExpectValues(const wchar_t* m, const wchar_t* d, const wchar_t* h)
+    {
+        EXPECT_EQ(TextOf(Win(*form->leditM)), m);
+        EXPECT_EQ(TextOf(Win(*form->leditD)), d);
+        EXPECT_EQ(TextOf(Win(*form->leditH)), h);
+    }
+
+    std::vector<TSeenBox> boxes;
+    UINT_PTR timer = 0;
+    std::unique_ptr<TApplication> app;
+    TQuorvel_Form1* form = nullptr;
+    int changes = 0;
+};
+
+TEST_F(Win32Window, WindowHasTheLayoutsClientSizeTitleFrameAndIcon)
+{
+    Show();
+    HWND window = Win(*form);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 582);
+    EXPECT_EQ(client.bottom, 633);
+    EXPECT_EQ(TextOf(window), L"ネジ規格");
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    for (LONG_PTR bit : {WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME})
+        EXPECT_TRUE(style & bit) << std::hex << bit;
+    EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);  // the main window owns the taskbar button
+    EXPECT_NE(GetClassLongPtrW(window, GCLP_HICON), 0);
+    EXPECT_NE(GetClassLongPtrW(window, GCLP_HICONSM), 0);
+}
+
+TEST_F(Win32Window, ControlsGetTheLayoutsFontsAndPlaces)
+{
+    Show();
+    LOGFONTW font{};
+    HFONT handle = reinterpret_cast<HFONT>(SendMessageW(Win(*form->rbtnBolt), WM_GETFONT, 0, 0));
+    ASSERT_NE(handle, nullptr);
+    GetObjectW(handle, sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+    EXPECT_EQ(font.lfHeight, -20);
+
+    // The closed size box is as high as the layout says; the open list holds 8 entries.
+    RECT combo;
+    GetWindowRect(Combo(), &combo);
+    EXPECT_EQ(combo.bottom - combo.top, 32);
+    EXPECT_EQ(SendMessageW(Combo(), CB_GETMINVISIBLE, 0, 0), 8);
+
+    // The labels stand 3 pixels above their edits and are as wide as their captions.
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, handle);
+    for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH}) {
+        HWND label = Win32LabelOf(*edit);
+        RECT r;
+        GetWindowRect(label, &r);
+        MapWindowPoints(nullptr, Win(*form->Panel1), reinterpret_cast<POINT*>(&r), 2);
+        const std::wstring caption = TextOf(label);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+        EXPECT_EQ(r.left, edit->Left()) << caption;
+        EXPECT_EQ(r.bottom + 3, edit->Top()) << caption;
+        EXPECT_EQ(r.right - r.left, extent.cx) << caption;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
+}
+
+// The panel's child windows from the top of the z-order down.
+std::vector<HWND> StackOf(HWND parent)
+{
+    std::vector<HWND> stack;
+    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) stack.push_back(w);
+    return stack;
+}
+
+TEST_F(Win32Window, LaterControlsLieAboveEarlierOnesAndShowAsTheControlSays)
+{
+    Show();
+    HWND panel = Win(*form->Panel1);
+    const auto depth = [&](HWND w) {
+        const auto stack = StackOf(panel);
+        return std::find(stack.begin(), stack.end(), w) - stack.begin();
+    };
+    // So the radio buttons are drawn over the group box's frame.
+    const auto& controls = form->Panel1->Controls();
+    for (size_t i = 1; i < controls.size(); ++i)
+        EXPECT_LT(depth(Win(*controls[i])), depth(Win(*controls[i - 1]))) << "child " << i;
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
+    EXPECT_FALSE(IsWindowVisible(Win(*form->Image2)));
+    // A picture's hint is its window's text, the name accessibility tools give it.
+    EXPECT_EQ(TextOf(Win(*form->Image1)), W(u"ボルトの寸法図"));
+    EXPECT_EQ(TextOf(Win(*form->Image2)), W(u"ナットの寸法図"));
+    for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH})
+        EXPECT_TRUE(IsWindowVisible(Win32LabelOf(*edit)));
+
+    // A control that joins the panel once the others have their windows goes on top.
+    auto* extra = form->Adopt(std::make_unique<TPanel>());
+    extra->SetBounds(1, 1, 10, 10);
+    extra->SetParent(form->Panel1);
+    form->SetVisible(false);
+    app->Backend()->ShowForm(*form);
+    ASSERT_NE(Win(*extra), nullptr);
+    EXPECT_EQ(StackOf(panel).front(), Win(*extra));
+    EXPECT_TRUE(IsWindowVisible(Win(*extra)));
+}
+
+TEST_F(Win32Window, PeersLetGoOfWindowsDestroyedWithTheirParent)
+{
+    Show();
+    // As the end of the event loop does: the main window goes with every control's window.
+    ASSERT_TRUE(DestroyWindow(Win(*form)));
+    EXPECT_EQ(Win(*form), nullptr);
+    EXPECT_EQ(Win(*form->Panel1), nullptr);
+    EXPECT_EQ(Combo(), nullptr);
+    EXPECT_EQ(Edit(), nullptr);
+    EXPECT_EQ(Win32LabelOf(*form->leditD), nullptr);
+    // Later changes reach no window; the controls then go without destroying any again.
+    form->cboxTapSize->SetText(u"M8");
+    form->leditM->SetText(u"8");
+    form->Image2->SetVisible(true);
+    app.reset();
+    EXPECT_TRUE(Win32ProcessMessages());
+}
+
+struct TTypingCase {
+    const char* Name;
+    std::wstring Typed;
+    std::wstring Text;
+    int SelStart, SelLength;
+    const wchar_t *M, *D, *H;
+};
+
+class Win32Typing : public Win32Window, public ::testing::WithParamInterface<TTypingCase> {};
+
+TEST_P(Win32Typing, CompletesAndShowsTheDimensions)
+{
+    const TTypingCase& c = GetParam();
+    Show();
+    Click(Edit());
+    Type(Edit(), L"\x01");  // Ctrl+A: the whole placeholder is replaced by what is typed
+    Type(Edit(), c.Typed);
+    ExpectBox(c.Text, c.SelStart, c.SelLength);
+    ExpectValues(c.M, c.D, c.H);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Win32Typing,
+    ::testing::Values(TTypingCase{"M10", L"M10", L"M10×1.5", 3, 4, L"10", L"16", L"10"},
+                      TTypingCase{"LowerCaseKeepsWhatWasTyped", L"m12", L"m12×1.75", 3, 5, L"12", L"18", L"12"},
+                      TTypingCase{"DigitsBeginNoEntry", L"12", L"12", 2, 0, L"12", L"18", L"12"},
+                      TTypingCase{"NoSuchSizeKeepsTheLastRow", L"M7", L"M7", 2, 0, L"3", L"5.5", L"3"},
+                      TTypingCase{"PairedSurrogates", L"M\xD83D\xDD29", L"M\xD83D\xDD29", 3, 0, L"3", L"5.5", L"3"},
+                      TTypingCase{"HalfASurrogateIsDropped", L"M\xDD29" L"8", L"M8×1.25", 2, 5, L"8", L"13", L"8"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Win32Window, BackspaceAndDeleteEditThroughTheControl)
+{
+    Show();
+    Click(Edit());
+    Type(Edit(), L"\x01M10");
+    const int before = changes;
+    Key(Edit(), VK_BACK);  // the completed rest goes
+    ExpectBox(L"M10", 3, 0);
+    Key(Edit(), VK_BACK);
+    ExpectBox(L"M1", 2, 0);
+    ExpectValues(L"10", L"16", L"10");  // "M1" finds no row: the last one found stays
+    Key(Edit(), VK_HOME);
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 0) << "the caret move was not reported";
+    Key(Edit(), VK_DELETE);
+    ExpectBox(L"1", 0, 0);
+    EXPECT_EQ(changes, before + 3);
+}
+
+TEST_F(Win32Window, PasteTakesTheFirstLineByEveryRoute)
+{
+    Show();
+    Click(Edit());
+    const struct {
+        const char* Route;
+        std::function<void()> Paste;
+    } routes[] = {
+        {"Ctrl+V", [&] { Key(Edit(), 'V', false, true); }},
+        {"Shift+Insert", [&] { Key(Edit(), VK_INSERT, true, false); }},
+        {"WM_PASTE (context menu)", [&] {
+             PostMessageW(Edit(), WM_PASTE, 0, 0);
+             Win32ProcessMessages();
+         }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.Route);
+        Type(Edit(), L"\x01x\x01");  // a text of its own, all selected
+        SetClipboard(L" M 12 \r\nM3×0.5");
+        const int before = changes;
+        route.Paste();
+        ExpectBox(L" M 12 ", 6, 0);
+        ExpectValues(L"12", L"18", L"12");
+        EXPECT_EQ(changes, before + 1);
+    }
+}
+
+TEST_F(Win32Window, CutRemovesTheSelectionAndCopiesIt)
+{
+    Show();
+    Click(Edit());
+    Type(Edit(), L"\x01M10");  // "×1.5" is selected
+    Key(Edit(), 'X', false, true);
+    ExpectBox(L"M10", 3, 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const std::wstring cut = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(cut, L"×1.5");
+}
+
+TEST_F(Win32Window, ArrowsOnTheClosedBoxStepThroughTheEntries)
+{
+    Show();
+    Click(Edit());
+    Key(Edit(), VK_DOWN);
+    ExpectBox(L"M3×0.5", 0, 6);
+    Key(Edit(), VK_DOWN);
+    Key(Edit(), VK_DOWN);
+    ExpectBox(L"M5×0.8", 0, 6);
+    ExpectValues(L"5", L"8.5", L"5");
+    Key(Edit(), VK_UP);
+    ExpectBox(L"M4×0.7", 0, 6);
+    EXPECT_EQ(changes, 4);
+    EXPECT_FALSE(SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0));
+}
+
+TEST_F(Win32Window, TheWheelStepsThroughTheEntriesOfTheFocusedClosedBox)
+{
+    Show();
+    const auto wheel = [](HWND window, int delta) {
+        PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), 0);
+        Win32ProcessMessages();
+    };
+    // Not focused: the wheel leaves the box alone (it scrolls what lies under the pointer).
+    wheel(Edit(), -120);
+    EXPECT_EQ(form->cboxTapSize->ItemIndex(), -1);
+    EXPECT_EQ(changes, 0);
+
+    Click(Edit());
+    wheel(Edit(), -120);  // towards the user: the next entry
+    wheel(Edit(), -120);
+    ExpectBox(L"M4×0.7", 0, 6);
+    wheel(Combo(), +120);  // on the box's frame as on its edit
+    ExpectBox(L"M3×0.5", 0, 6);
+    ExpectValues(L"3", L"5.5", L"3");
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(Win32Window, InputMethodCharactersAreTypedThroughTheControl)
+{
+    Show();
+    Click(Edit());
+    Type(Edit(), L"\x01");
+    for (wchar_t c : std::wstring(L"M10")) PostMessageW(Edit(), WM_IME_CHAR, c, 1);
+    Win32ProcessMessages();
+    ExpectBox(L"M10×1.5", 3, 4);
+    ExpectValues(L"10", L"16", L"10");
+}
+
+TEST_F(Win32Window, ArrowsInTheOpenListMoveTheValuesAlongAndReturnChooses)
+{
+    Show();
+    Click(Edit());
+    Key(Edit(), VK_F4);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+    Key(Edit(), VK_DOWN);
+    Key(Edit(), VK_DOWN);
+    // The highlighted entry is in the box and M, D and H follow it while the list is open.
+    EXPECT_TRUE(SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(W(form->cboxTapSize->Text().c_str()), L"M4×0.7");
+    EXPECT_EQ(form->cboxTapSize->ItemIndex(), 1);
+    ExpectValues(L"4", L"7", L"4");
+    EXPECT_EQ(changes, 2);
+    Key(Edit(), VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+    ExpectBox(L"M4×0.7", 0, 6);
+    ExpectValues(L"4", L"7", L"4");
+    EXPECT_EQ(changes, 2);  // Return confirms the highlighted entry, which changes nothing
+}
+
+TEST_F(Win32Window, AClickInTheOpenListChoosesThatEntry)
+{
+    Show();
+    Click(Edit());
+    SendMessageW(Combo(), CB_SHOWDROPDOWN, TRUE, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(Combo(), &info));
+    RECT item;
+    ASSERT_NE(SendMessageW(info.hwndList, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item)), LB_ERR);
+    // The open list tracks the mouse itself: a real click, through the system's input.
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(info.hwndList, &at);
+    SetCursorPos(at.x, at.y);
+    Win32ProcessMessages();
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+    EXPECT_EQ(form->cboxTapSize->ItemIndex(), 5);
+    EXPECT_EQ(TextOf(Edit()), L"M10×1.5");
+    ExpectValues(L"10", L"16", L"10");
+}
+
+TEST_F(Win32Window, RadioClicksAndArrowsSwitchTheKind)
+{
+    Show();
+    int clicks = 0;
+    auto original = form->rbtnNut->OnClick;
+    form->rbtnNut->OnClick = [&, original](TObject* sender) {
+        ++clicks;
+        original(sender);
+    };
+    HWND bolt = Win(*form->rbtnBolt), nut = Win(*form->rbtnNut);
+    Click(nut);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(SendMessageW(nut, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(bolt, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Image2)));
+    EXPECT_FALSE(IsWindowVisible(Win(*form->Image1)));
+    EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ナット幅 \uFF24"));
+    ExpectValues(L"0", L"0", L"0");
+    // Only the checked button is a tab stop.
+    EXPECT_TRUE(GetWindowLongPtrW(nut, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_FALSE(GetWindowLongPtrW(bolt, GWL_STYLE) & WS_TABSTOP);
+
+    Click(nut);  // already checked: nothing happens
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(SendMessageW(nut, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    Key(nut, VK_LEFT);
+    EXPECT_EQ(GetFocus(), bolt);
+    EXPECT_TRUE(form->rbtnBolt->Checked());
+    EXPECT_EQ(SendMessageW(bolt, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(nut, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    Key(bolt, VK_DOWN);
+    EXPECT_EQ(GetFocus(), nut);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(Win32Window, TabWalksTheTabStopsInOrder)
+{
+    Show();
+    HWND bolt = Win(*form->rbtnBolt);
+    const std::vector<HWND> forward = {Edit(), Win(*form->leditM), Win(*form->leditD), Win(*form->leditH), bolt};
+    for (HWND expected : forward) {
+        Key(GetFocus(), VK_TAB);
+        EXPECT_EQ(GetFocus(), expected);
+        // Coming in by Tab, the size box has its whole text selected.
+        if (expected == Edit()) ExpectBox(W(u"-ネジ呼び寸法"), 0, 7);
+    }
+    Key(GetFocus(), VK_TAB, true);
+    EXPECT_EQ(GetFocus(), Win(*form->leditH));
+    EXPECT_EQ(form->ActiveControl(), form->leditH);
+    // With ナット checked, Tab stops at ナット instead of ボルト.
+    Click(Win(*form->rbtnNut));
+    Key(GetFocus(), VK_TAB);
+    EXPECT_EQ(GetFocus(), Edit());
+    Key(GetFocus(), VK_TAB, true);
+    EXPECT_EQ(GetFocus(), Win(*form->rbtnNut));
+}
+
+TEST_F(Win32Window, AnErrorInAHandlerIsShownInTheErrorBoxAndTheWindowGoesOn)
+{
+    Show();
+    form->rbtnNut->OnClick = [](TObject*) { throw Exception(u"Broken handler"); };
+    Click(Win(*form->rbtnNut));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Title, L"Nejikikaku");
+    EXPECT_EQ(boxes[0].Text, L"Broken handler.");
+    EXPECT_EQ(boxes[0].Owner, Win(*form));
+    EXPECT_TRUE(boxes[0].ErrorIcon);
+    // The button was checked before its handler failed; the window still answers.
+    EXPECT_TRUE(form->rbtnNut->Checked());
+    Click(Edit());
+    Type(Edit(), L"\x01M8");
+    ExpectValues(L"8", L"13", L"6.5");
+}
+
+TEST_F(Win32Window, AnErrorOnActivationIsShownOverTheDrawnWindow)
+{
+    // The window's drawing is held back while the activation handler runs.
+    auto activate = form->OnActivate;
+    form->OnActivate = [activate](TObject* sender) {
+        activate(sender);
+        throw Exception(u"Broken activation");
+    };
+    Show();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, L"Broken activation.");
+    EXPECT_TRUE(boxes[0].OwnerDrawn);
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Panel1)));
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
+    EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
+}
+
+TEST_F(Win32Window, APictureThatFailsToDecodeIsReportedOnceOutsideThePaint)
+{
+    Show();
+    auto broken = std::make_shared<TBrokenGraphic>();
+    form->Image1->SetPicture(broken);
+    ASSERT_TRUE(WaitFor([&] { return broken->Decodes > 0 && !boxes.empty(); }));
+    for (int i = 0; i < 3; ++i) {
+        RedrawWindow(Win(*form), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Win32ProcessMessages();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, L"The picture is damaged.");
+    EXPECT_EQ(broken->Decodes, 1);
+}
+
+}  // namespace

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <clocale>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 TFormatSettings FormatSettings;
 
@@ -24,11 +27,17 @@ UnicodeString FloatToStr(double value, const TFormatSettings& settings)
     if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
     if (value == 0) return u"0";  // also for -0
 
+    // "%.15g" is the general format with 15 significant digits. Its decimal point is the C
+    // locale's, whatever that is at the moment; it is taken out again below, so the result
+    // does not depend on the locale. (Not every standard library has floating-point to_chars.)
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    const std::string s(buf, res.ptr);
+    const int n = std::snprintf(buf, sizeof buf, "%.15g", value);
+    std::string s(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
+    const std::lconv* lc = std::localeconv();
+    const std::string_view point = lc && lc->decimal_point && *lc->decimal_point ? lc->decimal_point : ".";
+    if (const size_t at = s.find(point); at != std::string::npos) s.replace(at, point.size(), ".");
 
-    // to_chars writes "1.5e+20" / "1e-05"; the platform writes "1.5E20" / "1E-5".
+    // That writes "1.5e+20" / "1e-05"; the platform writes "1.5E20" / "1E-5".
     std::u16string out;
     const size_t e = s.find('e');
     const std::string mantissa = s.substr(0, e);

@@ -1,0 +1,46 @@
+# The browser program (emscripten, `emcmake cmake`): the HTML backend, the program as a
+# WebAssembly module with its JavaScript, and GoogleTest for the tests under node.
+# scripts/build-web.sh puts the page together from these in out/web/.
+
+add_library(neji_ui_web STATIC
+  src/ui/web/WebBackend.cpp
+  src/ui/web/WebConvert.cpp
+  src/ui/web/WebPeer.cpp
+  src/ui/web/WebFormPeer.cpp
+  src/ui/web/WebPanelPeer.cpp
+  src/ui/web/WebImagePeer.cpp
+  src/ui/web/WebRadioGroupPeer.cpp
+  src/ui/web/WebRadioButtonPeer.cpp
+  src/ui/web/WebComboBoxPeer.cpp
+  src/ui/web/WebLabeledEditPeer.cpp
+  src/ui/web/WebContainerPeer.cpp
+)
+target_link_libraries(neji_ui_web PUBLIC neji_ui neji_picture neji_base)
+# The page's side of the backend, put in front of emscripten's JavaScript.
+set(NEJI_WEB_GLUE "${PROJECT_SOURCE_DIR}/src/ui/web/WebGlue.js")
+# No eval and no new Function (the page's Content-Security-Policy forbids them); memory that
+# grows as needed; the program runs in a page only.
+target_link_options(neji_ui_web INTERFACE
+  "SHELL:--pre-js ${NEJI_WEB_GLUE}"
+  -sDYNAMIC_EXECUTION=0
+  -sALLOW_MEMORY_GROWTH=1
+  "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
+  -sINCOMING_MODULE_JS_API=print,printErr,locateFile,onRuntimeInitialized,preRun,postRun
+)
+set_property(TARGET neji_ui_web APPEND PROPERTY INTERFACE_LINK_DEPENDS "${NEJI_WEB_GLUE}")
+
+add_executable(NejiKikaku src/app/main_web.cpp src/app/RunProgram.cpp)
+target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms neji_ui_web)
+target_link_options(NejiKikaku PRIVATE -sENVIRONMENT=web)
+
+# GoogleTest from Debian's sources (package googletest), built with em++.
+if(NEJI_TESTS)
+  set(NEJI_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
+  if(NOT EXISTS "${NEJI_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "GoogleTest's sources are not in ${NEJI_GOOGLETEST_SOURCE_DIR} (Debian package googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  add_subdirectory("${NEJI_GOOGLETEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()

@@ -1,0 +1,101 @@
+// The peer of a radio button: an <input type=radio> with its <label>. Which button is checked,
+// and when OnClick fires, is the control's decision.
+
+#include "ui/web/WebPeers.h"
+
+#include "ui/RadioButton.h"
+
+namespace {
+
+class TRadioButtonPeer : public TWebPeer {
+public:
+    TRadioButtonPeer(TRadioButton& button, const TDomNode& parent) : TWebPeer(button), FButton(button)
+    {
+        auto label = TDomNode::Create("label");
+        label.SetStyle("display", "flex");
+        label.SetStyle("align-items", "center");
+        label.SetStyle("gap", "4px");
+        label.SetStyle("cursor", "default");
+        label.SetStyle("white-space", "nowrap");
+        Attach(std::move(label), parent);
+        FInput = TDomNode::Create("input");
+        FInput.SetAttr("type", "radio");
+        FInput.SetAttr("id", UnicodeString(u"neji-") + button.Name());
+        FInput.SetStyle("margin", "0");
+        FInput.SetStyle("width", "1em");
+        FInput.SetStyle("height", "1em");
+        FInput.SetStyle("flex", "none");
+        Element().Append(FInput);
+        FCaption = TDomNode::Create("span");
+        Element().Append(FCaption);
+        // The browser has checked the input already; the control decides, and the whole group
+        // is shown again.
+        Listen(FInput, "click", [this](const TDomEvent&) {
+            Guarded([&] { FButton.UserClick(); });
+            MirrorGroup();
+        });
+        Listen(FInput, "keydown", [this](const TDomEvent& e) { Key(e); });
+        MirrorAll();
+    }
+
+    const TDomNode& FocusElement() const override { return FInput; }
+
+protected:
+    bool Focusable() const override { return true; }
+
+    void Mirror(TChange what) override
+    {
+        switch (what) {
+        case TChange::Caption:
+            FCaption.SetText(FButton.Caption());
+            break;
+        case TChange::Checked:
+            if (FInput.GetBool("checked") != FButton.Checked()) FInput.SetBool("checked", FButton.Checked());
+            break;
+        default:
+            TWebPeer::Mirror(what);
+            break;
+        }
+    }
+
+private:
+    // The arrow keys move to the neighbouring button and check it, as the control rules; the
+    // browser's own handling (which follows the name attribute) is cancelled.
+    void Key(const TDomEvent& e)
+    {
+        if (e.Bool("ctrlKey") || e.Bool("altKey") || e.Bool("metaKey")) return;
+        const UnicodeString key = e.String("key");
+        int delta = 0;
+        if (key == u"ArrowLeft" || key == u"ArrowUp") delta = -1;
+        if (key == u"ArrowRight" || key == u"ArrowDown") delta = +1;
+        if (delta == 0) return;
+        e.PreventDefault();
+        TRadioButton* target = &FButton;
+        Guarded([&] { target = FButton.UserArrow(delta); });
+        MirrorGroup();
+        if (target) target->Changed(TChange::Focus);
+    }
+
+    // A click on another button unchecks the siblings in the control only: show the whole
+    // group again.
+    void MirrorGroup()
+    {
+        if (!FButton.Parent()) return;
+        for (TControl* sibling : FButton.Parent()->Controls()) {
+            if (!dynamic_cast<TRadioButton*>(sibling)) continue;
+            sibling->Changed(TChange::Checked);
+            sibling->Changed(TChange::TabStop);
+        }
+    }
+
+    TRadioButton& FButton;
+    TDomNode FInput;
+    TDomNode FCaption;
+};
+
+}  // namespace
+
+std::unique_ptr<TWebPeer> MakeChildPeer(TRadioButton& button, const TDomNode& parent)
+{
+    return std::make_unique<TRadioButtonPeer>(button, parent);
+}

@@ -33,6 +33,10 @@ add_executable(NejiKikaku src/app/main_web.cpp src/app/RunProgram.cpp)
 target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms neji_ui_web)
 target_link_options(NejiKikaku PRIVATE -sENVIRONMENT=web)
 
+# The node that runs the tests, and its flags (scripts/web-env.sh finds them).
+set(NEJI_NODE /usr/bin/node CACHE FILEPATH "The node that runs the tests")
+set(NEJI_NODE_FLAGS "" CACHE STRING "Flags for that node")
+
 # GoogleTest from Debian's sources (package googletest), built with em++.
 if(NEJI_TESTS)
   set(NEJI_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
@@ -43,4 +47,14 @@ if(NEJI_TESTS)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   add_subdirectory("${NEJI_GOOGLETEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+# The backend tests' page with a damaged drawing (tests/ui/web).
+if(NEJI_TESTS)
+  add_executable(web_backend_page tests/ui/web/backend_page.cpp)
+  target_link_libraries(web_backend_page PRIVATE neji_resources neji_forms neji_ui_web)
+  target_link_options(web_backend_page PRIVATE -sENVIRONMENT=web)
+  # The page loads the program by the name it has in the site.
+  set_target_properties(web_backend_page PROPERTIES OUTPUT_NAME NejiKikaku
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/web-test")
 endif()

@@ -31,14 +31,13 @@ else
   cmake --build build-web -j "$JOBS" --target NejiKikaku
 fi
 
-# site OUT FOLDER-OF-THE-PROGRAM: the page with the program built as PROGRAM.
+# site OUT PROGRAM: the site in OUT with the program PROGRAM(.js, .wasm).
 site() {
   local out=$1 program=$2
   rm -rf "$out"
   mkdir -p "$out/icons"
   cp resources/web/index.html resources/web/neji.css resources/web/start.js resources/web/manifest.webmanifest "$out/"
-  cp "build-web/$program.js" "$out/NejiKikaku.js"
-  cp "build-web/$program.wasm" "$out/NejiKikaku.wasm"
+  cp "$program.js" "$program.wasm" "$out/"
   for size in 48 96 128 256; do
     cp "resources/icons/hicolor/${size}x${size}/apps/neji-kikaku.png" "$out/icons/neji-kikaku-$size.png"
   done
@@ -51,5 +50,5 @@ site() {
   sed -e "s/@DIGEST@/$digest/" -e "s|@FILES@|$list|" resources/web/sw.js.in > "$out/sw.js"
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
 }
-site out/web NejiKikaku
-if [[ $tests == ON ]]; then site out/web-test web_backend_page; fi
+site out/web build-web/NejiKikaku
+if [[ $tests == ON ]]; then site out/web-test build-web/web-test/NejiKikaku; fi

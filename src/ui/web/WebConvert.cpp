@@ -56,8 +56,9 @@ EM_JS(int, neji_event_int, (int e, const char* property), { return nejiDom.get(e
 EM_JS(int, neji_event_bool, (int e, const char* property), { return nejiDom.get(e)[UTF8ToString(property)] ? 1 : 0; });
 EM_JS(char16_t*, neji_event_transfer, (int e, int* length), {
     var event = nejiDom.get(e);
-    var data = event.dataTransfer || event.clipboardData;
-    return nejiDom.toProgram(data ? data.getData('text/plain') : '', length);
+    // In a text input the browser gives beforeinput's text as data, not as a dataTransfer.
+    var transfer = event.dataTransfer || event.clipboardData;
+    return nejiDom.toProgram(transfer ? transfer.getData('text/plain') : event.data, length);
 });
 EM_JS(void, neji_event_prevent, (int e), { nejiDom.get(e).preventDefault(); });
 EM_JS(void, neji_event_stop, (int e), { nejiDom.get(e).stopPropagation(); });

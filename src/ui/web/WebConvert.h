@@ -61,7 +61,7 @@ public:
     UnicodeString String(const char* property) const;  // type, key, inputType, data ...
     int Int(const char* property) const;
     bool Bool(const char* property) const;  // ctrlKey, shiftKey, altKey, metaKey, isComposing
-    // The plain text the event carries (beforeinput's dataTransfer, a paste's clipboardData).
+    // The plain text the event carries (a paste's or drop's, from its dataTransfer or data).
     UnicodeString TransferText() const;
     void PreventDefault() const;
     void StopPropagation() const;

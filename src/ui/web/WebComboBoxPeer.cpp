@@ -7,6 +7,7 @@
 
 #include "ui/web/WebPeers.h"
 
+#include "ui/Application.h"
 #include "ui/ComboBox.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 
 #include "ui/web/WebPeers.h"
 
+#include "ui/Application.h"
 #include "ui/Form.h"
 
 namespace {

@@ -6,9 +6,11 @@
 
 #include "ui/web/WebPeers.h"
 
+#include "base/Exception.h"
 #include "base/NumberFormat.h"
 #include "picture/JPEGEntropyCheck.h"
 #include "picture/JPEGImage.h"
+#include "ui/Application.h"
 #include "ui/Image.h"
 
 #include <string>

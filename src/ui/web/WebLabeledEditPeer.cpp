@@ -2,6 +2,7 @@
 
 #include "ui/web/WebPeers.h"
 
+#include "ui/Application.h"
 #include "ui/LabeledEdit.h"
 
 namespace {

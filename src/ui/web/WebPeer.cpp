@@ -6,20 +6,6 @@
 #include "ui/Form.h"
 #include "ui/PeerKinds.h"
 
-#include <cstdio>
-#include <exception>
-
-void Guarded(const std::function<void()>& call) noexcept
-{
-    try {
-        DispatchEvent(call);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unhandled error in an event handler: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Unhandled error of an unknown kind in an event handler\n");
-    }
-}
-
 TWebPeer::TWebPeer(TControl& control) : FControl(control) {}
 
 TWebPeer::~TWebPeer()
@@ -55,14 +41,11 @@ void TWebPeer::MirrorAll()
         // The form learns where the focus went, as from every other backend.
         Listen(FocusElement(), "focus", [this](const TDomEvent&) {
             auto* win = dynamic_cast<TWinControl*>(&FControl);
-            TForm* form = win ? win->ParentForm() : nullptr;
+            TForm* form = win ? ParentForm(*win) : nullptr;
             if (form && form->ActiveControl() != win) Guarded([&] { form->UserFocusChanged(win); });
         });
     }
-    for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
-                         TChange::EditState, TChange::Checked, TChange::Picture,
-                         TChange::TabStop, TChange::Label, TChange::Hint, TChange::Bounds, TChange::Visible})
-        Changed(what);
+    for (TChange what : kMirrorOrder) Changed(what);
 }
 
 void TWebPeer::Mirror(TChange what)

@@ -22,10 +22,6 @@ class TRadioButton;
 class TRadioGroup;
 class TWinControl;
 
-// Runs a call into the controls through the application's dispatch guard; whatever escapes
-// even that is dropped, since no exception may unwind into the page's event loop.
-void Guarded(const std::function<void()>& call) noexcept;
-
 class TWebPeer : public TControlPeer {
 public:
     explicit TWebPeer(TControl& control);

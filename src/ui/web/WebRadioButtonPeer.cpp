@@ -3,6 +3,7 @@
 
 #include "ui/web/WebPeers.h"
 
+#include "ui/Application.h"
 #include "ui/RadioButton.h"
 
 namespace {
@@ -32,7 +33,7 @@ public:
         // is shown again.
         Listen(FInput, "click", [this](const TDomEvent&) {
             Guarded([&] { FButton.UserClick(); });
-            MirrorGroup();
+            FButton.RedrawGroup();
         });
         Listen(FInput, "keydown", [this](const TDomEvent& e) { Key(e); });
         MirrorAll();
@@ -65,27 +66,22 @@ private:
     {
         if (e.Bool("ctrlKey") || e.Bool("altKey") || e.Bool("metaKey")) return;
         const UnicodeString key = e.String("key");
-        int delta = 0;
-        if (key == u"ArrowLeft" || key == u"ArrowUp") delta = -1;
-        if (key == u"ArrowRight" || key == u"ArrowDown") delta = +1;
-        if (delta == 0) return;
+        TArrowKey arrow;
+        if (key == u"ArrowLeft")
+            arrow = TArrowKey::Left;
+        else if (key == u"ArrowUp")
+            arrow = TArrowKey::Up;
+        else if (key == u"ArrowRight")
+            arrow = TArrowKey::Right;
+        else if (key == u"ArrowDown")
+            arrow = TArrowKey::Down;
+        else
+            return;
         e.PreventDefault();
         TRadioButton* target = &FButton;
-        Guarded([&] { target = FButton.UserArrow(delta); });
-        MirrorGroup();
+        Guarded([&] { target = FButton.UserArrow(arrow); });
+        FButton.RedrawGroup();
         if (target) target->Changed(TChange::Focus);
-    }
-
-    // A click on another button unchecks the siblings in the control only: show the whole
-    // group again.
-    void MirrorGroup()
-    {
-        if (!FButton.Parent()) return;
-        for (TControl* sibling : FButton.Parent()->Controls()) {
-            if (!dynamic_cast<TRadioButton*>(sibling)) continue;
-            sibling->Changed(TChange::Checked);
-            sibling->Changed(TChange::TabStop);
-        }
     }
 
     TRadioButton& FButton;

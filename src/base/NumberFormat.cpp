@@ -32,10 +32,18 @@ UnicodeString FloatToStr(double value, const TFormatSettings& settings)
     // does not depend on the locale. (Not every standard library has floating-point to_chars.)
     char buf[64];
     const int n = std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
+    const std::string_view written(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
     const std::lconv* lc = std::localeconv();
     const std::string_view point = lc && lc->decimal_point && *lc->decimal_point ? lc->decimal_point : ".";
-    if (const size_t at = s.find(point); at != std::string::npos) s.replace(at, point.size(), ".");
+    std::string s;
+    for (size_t i = 0; i < written.size();) {
+        if (written.substr(i, point.size()) == point) {
+            s += '.';
+            i += point.size();
+        } else {
+            s += written[i++];
+        }
+    }
 
     // That writes "1.5e+20" / "1e-05"; the program writes "1.5E20" / "1E-5".
     std::u16string out;

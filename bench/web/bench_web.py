@@ -20,6 +20,7 @@ import shutil
 import statistics
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "ui", "web"))
 from test_web import Server, make_driver  # noqa: E402
@@ -80,20 +81,21 @@ def main():
             driver.execute_script("const b = document.getElementById('neji-cboxTapSize'); b.select();"
                                   "window.nejiProbe = null;"
                                   "document.addEventListener('keydown', (e) => {"
-                                  "  const m = document.getElementById('neji-leditM');"
-                                  "  m.value = '?';"
-                                  "  requestAnimationFrame((t) => { window.nejiProbe = {"
-                                  "    m: m.value, d: document.getElementById('neji-leditD').value,"
+                                  "  requestAnimationFrame(() => { window.nejiProbe = {"
+                                  "    edits: ['M', 'D', 'H'].map((x) => document.getElementById('neji-ledit' + x).value),"
                                   "    delay: performance.now() - e.timeStamp}; });"
                                   "}, {once: true, capture: true});")
             ActionChains(driver).send_keys(key).perform()
             probe = None
             while probe is None:
                 probe = driver.execute_script("return window.nejiProbe")
+            time.sleep(0.2)  # anything the page would still do later has been done by now
+            final = driver.execute_script("return ['M', 'D', 'H'].map((x) => document.getElementById('neji-ledit' + x).value)")
             text = driver.execute_script("return document.getElementById('neji-cboxTapSize').value")
-            if probe["m"] != "?":
+            if probe["edits"] == final:
                 same_frame += 1
             delays.append(probe["delay"])
+            probe["m"], probe["d"] = final[0], final[1]
             print("  key %-2s -> %-10s M %-3s D %-4s, next frame %.1f ms after the key event"
                   % (key, text, probe["m"], probe["d"], probe["delay"]))
         print("keys whose M, D and H were rewritten before the next frame: %d of %d; median key to frame %.1f ms"

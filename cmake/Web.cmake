@@ -37,16 +37,10 @@ target_link_options(NejiKikaku PRIVATE -sENVIRONMENT=web)
 set(NEJI_NODE /usr/bin/node CACHE FILEPATH "The node that runs the tests")
 set(NEJI_NODE_FLAGS "" CACHE STRING "Flags for that node")
 
-# GoogleTest from Debian's sources (package googletest), built with em++.
+# GoogleTest from Debian's sources (package googletest), built with em++, without threads.
 if(NEJI_TESTS)
-  set(NEJI_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
-  if(NOT EXISTS "${NEJI_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
-    message(FATAL_ERROR "GoogleTest's sources are not in ${NEJI_GOOGLETEST_SOURCE_DIR} (Debian package googletest)")
-  endif()
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-  add_subdirectory("${NEJI_GOOGLETEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(cmake/GoogleTestFromSources.cmake)
 endif()
 
 # The backend tests' page with a damaged drawing (tests/ui/web).

@@ -22,7 +22,7 @@ esac
 bash scripts/setup.sh --web
 source scripts/web-env.sh
 
-echo "== browser program (emscripten $(emcc --version | head -n 1 | awk '{print $NF}' | tr -d '()' || true))"
+echo "== browser program (emscripten $(emcc --version | head -n 1 | awk '{print $(NF-1)}'))"
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEJI_TESTS=$tests \
   -DNEJI_NODE="$NEJI_NODE" -DNEJI_NODE_FLAGS="${NEJI_NODE_FLAGS[*]}" >/dev/null
 if [[ $tests == ON ]]; then

@@ -39,8 +39,7 @@ public:
         const UnicodeString id = UnicodeString(u"neji-") + box.Name();
         FListId = id + u"-list";
         Attach(TDomNode::Create("div"), parent);
-        Element().SetStyle("border", "1px solid #7a7a7a");
-        Element().SetStyle("background-color", "#ffffff");
+        Element().AddStyles("border: 1px solid #7a7a7a; background-color: #ffffff");
 
         FInput = TDomNode::Create("input");
         FInput.SetAttr("type", "text");
@@ -53,13 +52,7 @@ public:
         FInput.SetAttr("autocapitalize", "off");
         FInput.SetAttr("spellcheck", "false");
         FInput.SetInt("maxLength", box.MaxLength());
-        for (const char* p : {"position:absolute", "left:0", "top:0", "bottom:0", "border:0", "outline-offset:-2px",
-                              "padding:0 3px", "margin:0", "box-sizing:border-box", "font:inherit",
-                              "color:inherit", "background:transparent"}) {
-            const std::string s(p);
-            const size_t colon = s.find(':');
-            FInput.SetStyle(s.substr(0, colon).c_str(), s.substr(colon + 1));
-        }
+        FInput.AddStyles("position: absolute; left: 0; top: 0; bottom: 0; border: 0; outline-offset: -2px; padding: 0 3px; margin: 0; box-sizing: border-box; font: inherit; color: inherit; background: transparent");
         FInput.SetStyle("width", "calc(100% - " + Px(kButtonWidth) + ")");
         Element().Append(FInput);
 
@@ -69,13 +62,7 @@ public:
         FButton.SetAttr("tabindex", "-1");
         FButton.SetAttr("aria-hidden", "true");
         FButton.SetText(u"\u25BE");
-        for (const char* p : {"position:absolute", "right:0", "top:0", "bottom:0", "margin:0", "padding:0",
-                              "border:0", "border-left:1px solid #c0c0c0", "background:#f0f0f0", "font-size:14px",
-                              "color:#000", "touch-action:manipulation"}) {
-            const std::string s(p);
-            const size_t colon = s.find(':');
-            FButton.SetStyle(s.substr(0, colon).c_str(), s.substr(colon + 1));
-        }
+        FButton.AddStyles("position: absolute; right: 0; top: 0; bottom: 0; margin: 0; padding: 0; border: 0; border-left: 1px solid #c0c0c0; background: #f0f0f0; font-size: 14px; color: #000; touch-action: manipulation");
         FButton.SetStyle("width", Px(kButtonWidth));
         Element().Append(FButton);
 
@@ -83,13 +70,7 @@ public:
         FList.SetAttr("role", "listbox");
         FList.SetAttr("id", FListId);
         FList.SetAttr("tabindex", "-1");
-        for (const char* p : {"position:absolute", "left:-1px", "top:100%", "margin:0", "padding:0",
-                              "list-style:none", "overflow-y:auto", "background:#ffffff", "border:1px solid #7a7a7a",
-                              "box-sizing:border-box", "z-index:10", "line-height:1.3"}) {
-            const std::string s(p);
-            const size_t colon = s.find(':');
-            FList.SetStyle(s.substr(0, colon).c_str(), s.substr(colon + 1));
-        }
+        FList.AddStyles("position: absolute; left: -1px; top: 100%; margin: 0; padding: 0; list-style: none; overflow-y: auto; background: #ffffff; border: 1px solid #7a7a7a; box-sizing: border-box; z-index: 10; line-height: 1.3");
         FList.SetBool("hidden", true);
         Element().Append(FList);
 
@@ -162,9 +143,7 @@ private:
             option.SetAttr("role", "option");
             option.SetAttr("id", OptionId(i));
             option.SetAttr("data-option", std::to_string(i).c_str());
-            option.SetStyle("padding", "0 3px");
-            option.SetStyle("white-space", "nowrap");
-            option.SetStyle("cursor", "default");
+            option.AddStyles("padding: 0 3px; white-space: nowrap; cursor: default");
             option.SetText(FBox.Items()[i]);
             FList.Append(option);
             FOptions.push_back(std::move(option));
@@ -336,8 +315,7 @@ private:
             return;
         }
         const TDomNode& option = FOptions[FHighlight];
-        option.SetStyle("background-color", "#0078d7");
-        option.SetStyle("color", "#ffffff");
+        option.AddStyles("background-color: #0078d7; color: #ffffff");
         if (FOpen) {
             FInput.SetAttr("aria-activedescendant", OptionId(FHighlight));
             const int top = option.GetInt("offsetTop");

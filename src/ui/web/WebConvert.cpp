@@ -26,6 +26,9 @@ EM_JS(void, neji_remove_attr, (int h, const char* name), { nejiDom.get(h).remove
 EM_JS(void, neji_set_style, (int h, const char* property, const char* value), {
     nejiDom.get(h).style.setProperty(UTF8ToString(property), UTF8ToString(value));
 });
+EM_JS(void, neji_add_styles, (int h, const char* declarations), {
+    nejiDom.get(h).style.cssText += ';' + UTF8ToString(declarations);
+});
 EM_JS(void, neji_set_text, (int h, const char16_t* value, int length), {
     nejiDom.get(h).textContent = nejiDom.text(value, length);
 });
@@ -169,6 +172,7 @@ void TDomNode::SetStyle(const char* property, const std::string& value) const
 {
     neji_set_style(FHandle, property, value.c_str());
 }
+void TDomNode::AddStyles(const char* declarations) const { neji_add_styles(FHandle, declarations); }
 void TDomNode::SetText(const UnicodeString& text) const { neji_set_text(FHandle, text.c_str(), text.Length()); }
 UnicodeString TDomNode::GetString(const char* property) const
 {

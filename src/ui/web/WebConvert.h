@@ -37,6 +37,8 @@ public:
     void SetAttr(const char* name, const char* value) const;
     void RemoveAttr(const char* name) const;
     void SetStyle(const char* property, const std::string& value) const;
+    // Several declarations at once, as CSS writes them: "position: absolute; left: 0".
+    void AddStyles(const char* declarations) const;
     void SetText(const UnicodeString& text) const;  // textContent
     // Properties of the element (value, checked, tabIndex, selectionStart ...).
     UnicodeString GetString(const char* property) const;

@@ -17,8 +17,7 @@ public:
             FHolder = TDomNode::Create("div");
             TDomNode::Body().Append(FHolder);
         }
-        FHolder.SetStyle("position", "relative");
-        FHolder.SetStyle("overflow", "hidden");
+        FHolder.AddStyles("position: relative; overflow: hidden");
         auto element = TDomNode::Create("div");
         element.SetAttr("role", "application");
         element.SetStyle("overflow", "hidden");

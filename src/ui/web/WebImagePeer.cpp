@@ -23,8 +23,7 @@ public:
     {
         auto img = TDomNode::Create("img");
         img.SetAttr("draggable", "false");
-        img.SetStyle("pointer-events", "none");
-        img.SetStyle("user-select", "none");
+        img.AddStyles("pointer-events: none; user-select: none");
         Attach(std::move(img), parent);
         // A picture the browser cannot decode after all is reported like a damaged one.
         Listen(Element(), "error", [this](const TDomEvent&) {

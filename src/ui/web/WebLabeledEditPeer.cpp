@@ -14,9 +14,7 @@ public:
         const UnicodeString id = UnicodeString(u"neji-") + edit.Name();
         FLabel = TDomNode::Create("label");
         FLabel.SetAttr("for", id);
-        FLabel.SetStyle("position", "absolute");
-        FLabel.SetStyle("white-space", "nowrap");
-        FLabel.SetStyle("line-height", "1.2");
+        FLabel.AddStyles("position: absolute; white-space: nowrap; line-height: 1.2");
         parent.Append(FLabel);
         auto input = TDomNode::Create("input");
         input.SetAttr("type", "text");
@@ -25,9 +23,7 @@ public:
         input.SetAttr("spellcheck", "false");
         input.SetInt("maxLength", 32767);
         Attach(std::move(input), parent);
-        Element().SetStyle("padding", "0 3px");
-        Element().SetStyle("border", "1px solid #7a7a7a");
-        Element().SetStyle("background-color", "#ffffff");
+        Element().AddStyles("padding: 0 3px; border: 1px solid #7a7a7a; background-color: #ffffff");
         Listen(Element(), "input", [this](const TDomEvent&) {
             const UnicodeString text = Element().GetString("value");
             Guarded([&] { FEdit.UserEditText(text); });

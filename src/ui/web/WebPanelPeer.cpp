@@ -24,16 +24,10 @@ public:
         Attach(TDomNode::Create("div"), parent);
         // The children are placed on the client area, inside the bevel.
         FClient = TDomNode::Create("div");
-        FClient.SetStyle("position", "absolute");
-        FClient.SetStyle("overflow", "hidden");
+        FClient.AddStyles("position: absolute; overflow: hidden");
         Element().Append(FClient);
         FCaption = TDomNode::Create("span");
-        FCaption.SetStyle("position", "absolute");
-        FCaption.SetStyle("inset", "0");
-        FCaption.SetStyle("display", "flex");
-        FCaption.SetStyle("align-items", "center");
-        FCaption.SetStyle("justify-content", "center");
-        FCaption.SetStyle("pointer-events", "none");
+        FCaption.AddStyles("position: absolute; inset: 0; display: flex; align-items: center; justify-content: center; pointer-events: none");
         FClient.Append(FCaption);
         MirrorAll();
     }

@@ -17,9 +17,7 @@ TWebPeer::~TWebPeer()
 void TWebPeer::Attach(TDomNode element, const TDomNode& parent)
 {
     FElement = std::move(element);
-    FElement.SetStyle("position", "absolute");
-    FElement.SetStyle("box-sizing", "border-box");
-    FElement.SetStyle("margin", "0");
+    FElement.AddStyles("position: absolute; box-sizing: border-box; margin: 0");
     parent.Append(FElement);
 }
 

@@ -13,19 +13,12 @@ public:
     TRadioButtonPeer(TRadioButton& button, const TDomNode& parent) : TWebPeer(button), FButton(button)
     {
         auto label = TDomNode::Create("label");
-        label.SetStyle("display", "flex");
-        label.SetStyle("align-items", "center");
-        label.SetStyle("gap", "4px");
-        label.SetStyle("cursor", "default");
-        label.SetStyle("white-space", "nowrap");
+        label.AddStyles("display: flex; align-items: center; gap: 4px; cursor: default; white-space: nowrap");
         Attach(std::move(label), parent);
         FInput = TDomNode::Create("input");
         FInput.SetAttr("type", "radio");
         FInput.SetAttr("id", UnicodeString(u"neji-") + button.Name());
-        FInput.SetStyle("margin", "0");
-        FInput.SetStyle("width", "1em");
-        FInput.SetStyle("height", "1em");
-        FInput.SetStyle("flex", "none");
+        FInput.AddStyles("margin: 0; width: 1em; height: 1em; flex: none");
         Element().Append(FInput);
         FCaption = TDomNode::Create("span");
         Element().Append(FCaption);

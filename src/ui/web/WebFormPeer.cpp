@@ -19,7 +19,9 @@ public:
         }
         FHolder.AddStyles("position: relative; overflow: hidden");
         auto element = TDomNode::Create("div");
-        element.SetAttr("role", "application");
+        element.SetAttr("id", UnicodeString(u"neji-") + form.Name());
+        // A region of the page named by the form's caption.
+        element.SetAttr("role", "region");
         element.SetStyle("overflow", "hidden");
         Attach(std::move(element), FHolder);
         Element().SetStyle("position", "relative");

@@ -372,6 +372,7 @@ def accessibility(p, labels, drawing):
                                                 sorted({(n["role"], n["name"]) for n in nodes if n["name"]}))
         return hits[0]
 
+    find("region", "ネジ規格")
     group = find("radiogroup", "ボルト・ナット")
     for name in ("ボルト", "ナット"):
         radio = find("radio", name)
@@ -437,7 +438,7 @@ def case_double_size(p):
 def case_layout_positions(p):
     """The controls stand at the layout's pixel positions (CSS px), the form at 582×633."""
     rect = p.js("""const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; };
-        const form = document.querySelector('[role=application]');
+        const form = document.getElementById('neji-Quorvel_Form1');
         const f = form.getBoundingClientRect();
         const at = (e) => { const b = e.getBoundingClientRect(); return [b.left - f.left, b.top - f.top, b.width, b.height]; };
         return {form: r(form), box: at(document.getElementById('neji-cboxTapSize').parentElement),
@@ -453,7 +454,7 @@ def case_layout_positions(p):
 def case_phone_width(p):
     """In a 360 px wide viewport the whole form scales down to the width and still works."""
     p.open(viewport=(360, 740))
-    info = p.js("""const f = document.querySelector('[role=application]').getBoundingClientRect();
+    info = p.js("""const f = document.getElementById('neji-Quorvel_Form1').getBoundingClientRect();
         return [f.width, f.height, document.documentElement.scrollWidth, document.documentElement.clientWidth];""")
     assert abs(info[0] - 360) < 1 and abs(info[1] - 633 * 360 / 582) < 1, info
     assert info[2] <= info[3], "the page scrolls sideways: %r" % info

@@ -1,8 +1,8 @@
 #include "base/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,10 +27,14 @@ UnicodeString FloatToStr(double value, const TFormatSettings& settings)
     if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
     if (value == 0) return u"0";  // also for -0
 
-    // "%.15g" is the general format with 15 significant digits. Its decimal point is the C
-    // locale's, whatever that is at the moment; it is taken out again below, so the result
-    // does not depend on the locale. (Not every standard library has floating-point to_chars.)
     char buf[64];
+#if defined(__cpp_lib_to_chars)
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    const std::string s(buf, res.ptr);
+#else
+    // Without floating-point to_chars (emscripten's libc++): "%.15g" is the same general
+    // format with 15 significant digits, but with the C locale's decimal point, which is
+    // written as "." here so that the result does not depend on the locale.
     const int n = std::snprintf(buf, sizeof buf, "%.15g", value);
     const std::string_view written(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
     const std::lconv* lc = std::localeconv();
@@ -44,8 +48,9 @@ UnicodeString FloatToStr(double value, const TFormatSettings& settings)
             s += written[i++];
         }
     }
+#endif
 
-    // That writes "1.5e+20" / "1e-05"; the program writes "1.5E20" / "1E-5".
+    // to_chars writes "1.5e+20" / "1e-05"; the program writes "1.5E20" / "1E-5".
     std::u16string out;
     const size_t e = s.find('e');
     const std::string mantissa = s.substr(0, e);

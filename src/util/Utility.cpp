@@ -1,6 +1,7 @@
 #include "util/Utility.h"
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -115,7 +116,7 @@ double ReadNumber(std::u16string_view s)
         if (rest.starts_with(u"NAN")) return std::numeric_limits<double>::quiet_NaN();
     }
 
-    // Mantissa: digits with at most one point. Collected as ASCII for strtod, with
+    // Mantissa: digits with at most one point. Collected as ASCII for from_chars, with
     // leading zeros of the integer part dropped so the length stays proportional to what
     // matters; the decimal exponent of the first significant digit is tracked so that
     // out-of-range values can be told apart as too large or too small.
@@ -175,14 +176,20 @@ double ReadNumber(std::u16string_view s)
         } else if (m >= -400) {
             digits += 'e';
             digits += std::to_string(exponent);
-            // strtod reads the C locale's decimal point, so the point is written as that.
-            // (Not every standard library has floating-point from_chars.)
+#if defined(__cpp_lib_to_chars)
+            const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            const bool outOfRange = res.ec == std::errc::result_out_of_range;
+#else
+            // Without floating-point from_chars (emscripten's libc++): strtod, which reads the
+            // C locale's decimal point, so the point is written as that. Beyond the range of
+            // double it gives infinity or zero (the digits are not all zero here).
             const std::lconv* lc = std::localeconv();
             if (lc && lc->decimal_point && *lc->decimal_point)
                 if (const size_t at = digits.find('.'); at != std::string::npos) digits.replace(at, 1, lc->decimal_point);
             value = std::strtod(digits.c_str(), nullptr);
-            // Beyond the range of double (the digits are not all zero here): infinity or zero.
-            if (std::isinf(value) || value == 0)
+            const bool outOfRange = std::isinf(value) || value == 0;
+#endif
+            if (outOfRange)
                 value = m > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         }
     }

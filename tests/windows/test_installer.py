@@ -241,6 +241,8 @@ def run_uninstaller(machine):
 
 def start_installed(machine):
     """Starts the exe the shortcut points to, sees its window, closes it: the exit code."""
+    if not os.path.exists(machine.shortcut_unix):
+        return "no shortcut"
     with open(machine.shortcut_unix, "rb") as f:
         target = read_shell_link(f.read())["target"]
     program = subprocess.Popen([WINE, target], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -267,7 +269,7 @@ def refuse_interactively(setup, older, newer):
     installer = subprocess.Popen([WINE, setup], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         boxes = windows_named(PRODUCT + " " + older)
-        check("the older installer shows a message box", bool(boxes),
+        check("the older installer shows a window (its message)", bool(boxes),
               "no window titled %s %s" % (PRODUCT, older))
         if boxes:
             subprocess.run(["xdotool", "windowactivate", "--sync", str(boxes[0]), "key", "Return"], check=False)
@@ -356,13 +358,19 @@ def main():
         print("== " + name)
         before = sha256(uninstaller) if want != 0 and os.path.exists(uninstaller) else None
         t = time.time()
-        status = action()
+        try:
+            status = action()
+        except Exception as e:  # a step that breaks is a failure; the steps after it still run
+            status = "%s: %s" % (type(e).__name__, e)
         check("exit code %r" % want, status == want, "%r (%.1f s)" % (status, time.time() - t))
         if before is not None:
             check("the uninstaller is the one installed before",
                   os.path.exists(uninstaller) and sha256(uninstaller) == before)
-        for check_name, ok, detail in state():
-            check(check_name, ok, detail)
+        try:
+            for check_name, ok, detail in state():
+                check(check_name, ok, detail)
+        except Exception as e:
+            check("the state after the step can be read", False, "%s: %s" % (type(e).__name__, e))
 
     subprocess.run(["rm", "-rf", work], check=False)
     failed = results.count(False)

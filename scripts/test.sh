@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test layer:
+#   0. the includes under src/ point down the floors (scripts/check-includes.py);
 #   1. unit and backend tests (ctest) in an optimised build, end-to-end tests included;
 #   2. the unit and backend tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 #      (LeakSanitizer included);
@@ -22,6 +23,10 @@ FUZZ_EDIT_RUNS=${NEJI_FUZZ_EDIT_RUNS:-20000}
 FUZZ_JPEG_RUNS=${NEJI_FUZZ_JPEG_RUNS:-100000}
 
 bash scripts/setup.sh
+
+echo "== includes point down"
+python3 scripts/check-includes.py --self-test
+python3 scripts/check-includes.py
 
 echo "== optimised build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEJI_WITH_QT=ON -DNEJI_TESTS=ON \

@@ -16,6 +16,7 @@ and xdotool and wmctrl.
 import hashlib
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -160,8 +161,8 @@ def windows_named(name, timeout=30):
 
 class Machine:
     def __init__(self, exe):
-        out = wine("cmd", "/c", "echo %LOCALAPPDATA%& echo %APPDATA%").stdout.decode().split()
-        self.local_appdata, self.appdata = out[0], out[1]
+        out = wine("cmd", "/c", "echo %LOCALAPPDATA%& echo %APPDATA%").stdout.decode().splitlines()
+        self.local_appdata, self.appdata = out[0].strip(), out[1].strip()
         self.install_dir = self.local_appdata + r"\Programs\NejiKikaku"
         self.install_dir_unix = unix_path(self.install_dir)
         self.start_menu_unix = unix_path(self.appdata + r"\Microsoft\Windows\Start Menu\Programs")
@@ -327,52 +328,54 @@ def main():
           pe.machine == 0x8664 and pe.magic == 0x20B and pe.subsystem == 2)
 
     work = tempfile.mkdtemp(prefix="neji-installer-")
-    subprocess.run(["bash", os.path.join(ROOT, "scripts", "package-windows.sh"), "--version", newer,
-                    "--out", work], check=True, stdout=subprocess.DEVNULL)
-    setup_newer = os.path.join(work, "NejiKikaku-%s-x64-setup.exe" % newer)
+    try:
+        subprocess.run(["bash", os.path.join(ROOT, "scripts", "package-windows.sh"), "--version", newer,
+                        "--out", work], check=True, stdout=subprocess.DEVNULL)
+        setup_newer = os.path.join(work, "NejiKikaku-%s-x64-setup.exe" % newer)
 
-    machine = Machine(exe)
-    uninstaller = os.path.join(machine.install_dir_unix, "Uninstall.exe")
-    # name, action (its exit code), the exit code wanted, the state afterwards.
-    steps = [
-        ("install %s silently" % version, lambda: run_installer(setup, "/S"), 0,
-         lambda: machine.installed(version)),
-        ("start the program from the shortcut's target and close it", lambda: start_installed(machine), 0,
-         lambda: machine.installed(version)),
-        ("upgrade to %s silently" % newer, lambda: run_installer(setup_newer, "/S"), 0,
-         lambda: machine.installed(newer)),
-        ("downgrade to %s silently: refused, nothing changed" % version, lambda: run_installer(setup, "/S"), 2,
-         lambda: machine.installed(newer)),
-        ("downgrade to %s by hand: refused with a message" % version,
-         lambda: refuse_interactively(setup, version, newer), 2, lambda: machine.installed(newer)),
-        ("reinstall %s while the program runs: refused, nothing changed" % newer,
-         lambda: start_while_running(machine, setup_newer, "/S"), 2, lambda: machine.installed(newer)),
-        # _?= runs the uninstaller in place and waits for it, so that its exit code is seen.
-        ("uninstall while the program runs: refused, nothing changed",
-         lambda: start_while_running(machine, machine.install_dir + r"\Uninstall.exe", "/S",
-                                     "_?=" + machine.install_dir), 2, lambda: machine.installed(newer)),
-        ("uninstall silently (QuietUninstallString)", lambda: run_uninstaller(machine), 0,
-         machine.nothing_left),
-    ]
-    for name, action, want, state in steps:
-        print("== " + name)
-        before = sha256(uninstaller) if want != 0 and os.path.exists(uninstaller) else None
-        t = time.time()
-        try:
-            status = action()
-        except Exception as e:  # a step that breaks is a failure; the steps after it still run
-            status = "%s: %s" % (type(e).__name__, e)
-        check("exit code %r" % want, status == want, "%r (%.1f s)" % (status, time.time() - t))
-        if before is not None:
-            check("the uninstaller is the one installed before",
-                  os.path.exists(uninstaller) and sha256(uninstaller) == before)
-        try:
-            for check_name, ok, detail in state():
-                check(check_name, ok, detail)
-        except Exception as e:
-            check("the state after the step can be read", False, "%s: %s" % (type(e).__name__, e))
+        machine = Machine(exe)
+        uninstaller = os.path.join(machine.install_dir_unix, "Uninstall.exe")
+        # name, action (its exit code), the exit code wanted, the state afterwards.
+        steps = [
+            ("install %s silently" % version, lambda: run_installer(setup, "/S"), 0,
+             lambda: machine.installed(version)),
+            ("start the program from the shortcut's target and close it", lambda: start_installed(machine), 0,
+             lambda: machine.installed(version)),
+            ("upgrade to %s silently" % newer, lambda: run_installer(setup_newer, "/S"), 0,
+             lambda: machine.installed(newer)),
+            ("downgrade to %s silently: refused, nothing changed" % version, lambda: run_installer(setup, "/S"), 2,
+             lambda: machine.installed(newer)),
+            ("downgrade to %s by hand: refused with a message" % version,
+             lambda: refuse_interactively(setup, version, newer), 2, lambda: machine.installed(newer)),
+            ("reinstall %s while the program runs: refused, nothing changed" % newer,
+             lambda: start_while_running(machine, setup_newer, "/S"), 2, lambda: machine.installed(newer)),
+            # _?= runs the uninstaller in place and waits for it, so that its exit code is seen.
+            ("uninstall while the program runs: refused, nothing changed",
+             lambda: start_while_running(machine, machine.install_dir + r"\Uninstall.exe", "/S",
+                                         "_?=" + machine.install_dir), 2, lambda: machine.installed(newer)),
+            ("uninstall silently (QuietUninstallString)", lambda: run_uninstaller(machine), 0,
+             machine.nothing_left),
+        ]
+        for name, action, want, state in steps:
+            print("== " + name)
+            before = sha256(uninstaller) if want != 0 and os.path.exists(uninstaller) else None
+            t = time.time()
+            try:
+                status = action()
+            except Exception as e:  # a step that breaks is a failure; the steps after it still run
+                status = "%s: %s" % (type(e).__name__, e)
+            check("exit code %r" % want, status == want, "%r (%.1f s)" % (status, time.time() - t))
+            if before is not None:
+                check("the uninstaller is the one installed before",
+                      os.path.exists(uninstaller) and sha256(uninstaller) == before)
+            try:
+                for check_name, ok, detail in state():
+                    check(check_name, ok, detail)
+            except Exception as e:
+                check("the state after the step can be read", False, "%s: %s" % (type(e).__name__, e))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
-    subprocess.run(["rm", "-rf", work], check=False)
     failed = results.count(False)
     print("%d passed, %d failed" % (len(results) - failed, failed))
     return 1 if failed else 0

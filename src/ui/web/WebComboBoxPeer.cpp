@@ -306,8 +306,9 @@ private:
     void SetHighlight(int index)
     {
         if (FHighlight >= 0 && FHighlight < static_cast<int>(FOptions.size())) {
-            FOptions[FHighlight].SetStyle("background-color", "transparent");
-            FOptions[FHighlight].SetStyle("color", "inherit");
+            // Back to the style sheet's colours (which show where the mouse is).
+            FOptions[FHighlight].SetStyle("background-color", "");
+            FOptions[FHighlight].SetStyle("color", "");
         }
         FHighlight = index >= 0 && index < static_cast<int>(FOptions.size()) ? index : -1;
         if (FHighlight < 0) {

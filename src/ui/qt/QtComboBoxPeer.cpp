@@ -253,7 +253,8 @@ private:
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
             action->setEnabled(enabled);
             QObject::connect(action, &QAction::triggered, &Hook(), [this, call] {
-                Guarded([&] { (FBox.*call)(); });
+                TComboBox& box = FBox;
+                Guarded([&box, call] { (box.*call)(); });
                 MirrorEdit();
             });
         };

@@ -22,11 +22,13 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-dejavu-core
 )
 # The Windows program: mingw-w64 cross compilers (posix thread model), GoogleTest's sources,
-# and wine64 on a virtual display for running the 64-bit exe and its tests.
+# wine64 on a virtual display for running the 64-bit exe and its tests, and NSIS for its
+# installer.
 WINDOWS_PACKAGES=(
   cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   googletest
   wine wine64 xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-noto-cjk python3
+  nsis
 )
 if [[ ${1:-} == --windows ]]; then
   PACKAGES=("${WINDOWS_PACKAGES[@]}")

@@ -193,13 +193,13 @@ protected:
         // pixel) above it, and holds its whole caption in the label's own font.
         for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH}) {
             HWND label = Win32LabelOf(*edit);
-            SCOPED_TRACE(TextOf(label).size());
+            const std::wstring caption = TextOf(label);
+            SCOPED_TRACE(caption);
             const TRect l = RectIn(label, window), e = RectIn(Win(*edit), window);
             EXPECT_EQ(l.Left, e.Left);
             EXPECT_NEAR(e.Top - l.Bottom, 3.0 * c.Dpi / 96, 0.5 + 1e-9);
             HDC dc = GetDC(label);
             HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-            const std::wstring caption = TextOf(label);
             SIZE text{};
             GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
             TEXTMETRICW metrics{};

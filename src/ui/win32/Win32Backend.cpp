@@ -146,6 +146,7 @@ std::unique_ptr<TBackend> CreateWin32Backend() { return std::make_unique<TWin32B
 HWND Win32WindowOf(const TControl& control) { return PeerWindow(control); }
 HWND Win32ComboEditOf(const TComboBox& box) { return PeerComboEdit(box); }
 HWND Win32LabelOf(const TLabeledEdit& edit) { return PeerLabel(edit); }
+const TGraphic* Win32DrawnPictureOf(const TImage& image) { return PeerDrawnGraphic(image); }
 
 void Win32DispatchMessage(MSG& msg)
 {

@@ -490,10 +490,12 @@ private:
     {
         if (!FPlacing) return;
         HWND combo = Window();
-        const int height = std::max(1, FBox.Height());
+        const int dpi = Dpi();
+        const int height = std::max(1, Scaled(FBox.Height(), dpi));
         const int item = std::max(1, static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
         const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, FBox.Items().Count())));
-        PlaceWindow(combo, FBox.Left(), FBox.Top(), FBox.Width(), height + rows * item + 2);
+        PlaceWindow(combo, Scaled(FBox.Left(), dpi), Scaled(FBox.Top(), dpi), Scaled(std::max(0, FBox.Width()), dpi),
+                    height + rows * item + 2);
         // The closed box's window is as high as its edit field and the field's frame: the
         // field is made as high as that leaves. (What CB_GETITEMHEIGHT reports need not be
         // what CB_SETITEMHEIGHT was given, so the window's height is what is compared.)

@@ -5,6 +5,7 @@
 #include "ui/Application.h"
 #include "ui/Panel.h"
 #include "ui/win32/Win32Backend.h"
+#include "Win32Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -117,18 +118,6 @@ protected:
         KillTimer(nullptr, timer);
         gSeenBoxes = nullptr;
         SetModifiers(false, false);
-    }
-
-    // Handles messages until done() holds, for at most five seconds.
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (true) {
-            Win32ProcessMessages();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
     }
 
     void Show()

@@ -31,13 +31,9 @@ std::function<void(QMessageBox&)>& MessageBoxObserver()
     return observer;
 }
 
-QIcon LoadProgramIcon()
-{
-    QIcon icon;
-    for (const QImage& image : ReadIcoImages(LookupResource("MAINICON.ico")))
-        icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
-}
+// The icon decodes its images from the compiled-in file whenever a window hands them to the
+// window manager, and keeps none of them.
+QIcon LoadProgramIcon() { return MakeExactIcon(LookupResource("MAINICON.ico")); }
 
 // Runs an action once after the first paint of the widget it watches: queued, so that the
 // frame is flushed to the screen first, or, for work that should not hold up the rest of

@@ -124,3 +124,57 @@ TEST(IcoReader, DamagedFilesAreSkippedNotRead)
 }
 
 }  // namespace
+
+namespace {
+
+// The icon made from the file hands out each entry exactly, at every device pixel ratio a
+// desktop may have, and other sizes from the nearest larger entry.
+TEST(ExactIcon, EveryEntryExactlyAtEveryRatioAndOtherSizesFromTheNextLarger)
+{
+    const auto file = LookupResource("MAINICON.ico");
+    const std::vector<QImage> drawn = ReadIcoImages(file);
+    const QIcon icon = MakeExactIcon(file);
+    ASSERT_FALSE(icon.isNull());
+    QList<QSize> sizes;
+    for (const QImage& image : drawn) sizes.push_back(image.size());
+    EXPECT_EQ(icon.availableSizes(), sizes);
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        for (const QImage& image : drawn) {
+            const QPixmap pixmap = icon.pixmap(image.size(), ratio);
+            EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), image)
+                << image.width() << "x" << image.height() << " at " << ratio;
+        }
+    }
+    struct Case {
+        const char* Name;
+        QSize Asked;
+        QSize Given;
+    };
+    const Case others[] = {
+        {"between two entries: the larger scaled down", {40, 40}, {40, 39}},
+        {"a wide box: the entry keeps its proportions", {100, 40}, {40, 40}},
+        {"below the smallest", {10, 10}, {10, 9}},
+        {"beyond the largest: the largest as it is", {512, 512}, {256, 255}},
+    };
+    for (const Case& c : others) {
+        EXPECT_EQ(icon.pixmap(c.Asked, 1.0).size(), c.Given) << c.Name;
+        EXPECT_EQ(icon.actualSize(c.Asked), c.Given) << c.Name;
+    }
+    const std::vector<std::uint8_t> notAnIcon(64, 0);
+    EXPECT_TRUE(MakeExactIcon(notAnIcon).isNull());
+}
+
+// The entries as the directory gives them, before any pixel is read; an entry whose pixels
+// turn out unreadable gives no image rather than a wrong one.
+TEST(ExactIcon, EntriesAreListedFromTheirHeaders)
+{
+    std::vector<std::uint8_t> icon = SmallIcon();
+    const std::vector<TIcoEntry> entries = ReadIcoEntries(icon);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Size, QSize(3, 2));
+    EXPECT_EQ(entries[0].Bytes.data(), icon.data() + 22);
+    ASSERT_TRUE(DecodeIcoEntry(entries[0]).has_value());
+    EXPECT_EQ(DecodeIcoEntry(entries[0])->size(), QSize(3, 2));
+}
+
+}  // namespace

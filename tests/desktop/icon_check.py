@@ -4,8 +4,8 @@
 Usage: icon_check.py WINDOW ICO_FILE
 Reads the property with xprop, decodes the icon file's 24- and 32-bit entries itself (the
 AND mask gives the transparency of a 24-bit entry) and checks that the property holds
-exactly the file's entries, each with the same ARGB values. Transparent pixels compare by
-their alpha alone. Prints what it found; exits 1 on a difference.
+exactly the file's entries, each with the same ARGB values (transparent pixels keep their
+colour too). Prints what it found; exits 1 on a difference.
 """
 import re
 import struct
@@ -71,7 +71,7 @@ def main():
         return 1
     for size, pixels in got:
         expected = want[size]
-        differing = sum(1 for a, b in zip(pixels, expected) if a != b and (a >> 24 or b >> 24))
+        differing = sum(1 for a, b in zip(pixels, expected) if a != b)
         if differing:
             print(f"{size[0]}x{size[1]}: {differing} of {len(pixels)} pixels differ from the file's entry")
             return 1

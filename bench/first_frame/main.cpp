@@ -3,8 +3,9 @@
 // damage report until they show a drawing (mostly white, with dark lines), and reports
 //   map_ms    exec to the window's MapNotify,
 //   frame_ms  exec to the first frame whose pixels show the drawing,
-//   hwm_kib   the program's peak resident size (VmHWM) with the window open, a moment
-//             (--settle) after that frame, so that work done just after it counts too.
+//   peak_kib  the program's peak resident size with the window open, up to a moment
+//             (--settle) after that frame, so that work done just after it counts too
+//             (peak_at_frame_kib: the same when the frame showed).
 // The program is then asked to close (WM_DELETE_WINDOW), and killed if it does not.
 //
 // Usage: first_frame [--rect X,Y,W,H] [--settle MS] [--timeout MS] -- PROGRAM [ARGS...]
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,11 +221,18 @@ int main(int argc, char** argv)
         }
     }
 
-    long hwmAtFrame = -1, hwm = -1;
+    // The kernel's high-water mark is kept from approximate counters and can miss a peak
+    // that pages given back (munmap, madvise) end quickly, so the resident size itself is
+    // sampled every millisecond as well; the peak is the largest of all readings.
+    long hwmAtFrame = -1, peak = -1;
     if (frameMs >= 0) {
-        hwmAtFrame = StatusKib(pid, "VmHWM");
-        usleep(useconds_t(o.SettleMs) * 1000);
-        hwm = StatusKib(pid, "VmHWM");
+        hwmAtFrame = std::max(StatusKib(pid, "VmHWM"), StatusKib(pid, "VmRSS"));
+        peak = hwmAtFrame;
+        const TClock::time_point settled = TClock::now() + std::chrono::milliseconds(o.SettleMs);
+        while (TClock::now() < settled) {
+            peak = std::max({peak, StatusKib(pid, "VmHWM"), StatusKib(pid, "VmRSS")});
+            usleep(1000);
+        }
     }
     // Asked to close as a window manager would; killed if it does not end.
     if (!exited && window != XCB_WINDOW_NONE) {
@@ -253,6 +262,6 @@ int main(int argc, char** argv)
                                                : "the drawing never showed");
         return 1;
     }
-    std::printf("map_ms=%.1f frame_ms=%.1f hwm_kib=%ld hwm_at_frame_kib=%ld\n", mapMs, frameMs, hwm, hwmAtFrame);
+    std::printf("map_ms=%.1f frame_ms=%.1f peak_kib=%ld peak_at_frame_kib=%ld\n", mapMs, frameMs, peak, hwmAtFrame);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -85,37 +86,47 @@ std::optional<TDibLayout> ReadDibLayout(const TBytes& dib)
     return layout;
 }
 
-std::optional<QImage> ReadDib(const TBytes& dib)
+// Whether a 32-bit entry uses its alpha bytes: old ones leave them at zero and rely on the
+// mask alone.
+bool UsesAlpha(const TBytes& dib, const TDibLayout& l)
 {
-    const std::optional<TDibLayout> found = ReadDibLayout(dib);
-    if (!found) return std::nullopt;
-    const TDibLayout& l = *found;
-    const std::int32_t width = l.Width, height = l.Height;
-    const size_t bytesPerPixel = l.BitCount / 8;
-    bool anyAlpha = false;
-    if (l.BitCount == 32) {
-        for (std::int32_t y = 0; y < height && !anyAlpha; ++y)
-            for (std::int32_t x = 0; x < width && !anyAlpha; ++x)
-                anyAlpha = dib.U8(size_t(l.ColourAt + l.ColourStride * y + size_t(x) * 4 + 3)) != 0;
-    }
+    if (l.BitCount != 32) return false;
+    for (std::int32_t y = 0; y < l.Height; ++y)
+        for (std::int32_t x = 0; x < l.Width; ++x)
+            if (dib.U8(size_t(l.ColourAt + l.ColourStride * std::uint64_t(y) + std::uint64_t(x) * 4 + 3)) != 0)
+                return true;
+    return false;
+}
 
-    QImage image(width, height, QImage::Format_ARGB32);
-    if (image.isNull()) return std::nullopt;
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::int32_t fileRow = height - 1 - y;
+// Rows first .. first + count - 1 (counted from the top) as ARGB32 pixels into out, Width
+// values a row.
+void DecodeDibRows(const TBytes& dib, const TDibLayout& l, bool alpha, std::int32_t first, std::int32_t count, QRgb* out)
+{
+    const size_t bytesPerPixel = l.BitCount / 8;
+    for (std::int32_t y = first; y < first + count; ++y, out += l.Width) {
+        const std::int32_t fileRow = l.Height - 1 - y;
         const size_t row = size_t(l.ColourAt + l.ColourStride * std::uint64_t(fileRow));
         const size_t maskRow = size_t(l.MaskAt + l.MaskStride * std::uint64_t(fileRow));
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (std::int32_t x = 0; x < width; ++x) {
+        for (std::int32_t x = 0; x < l.Width; ++x) {
             const size_t p = row + size_t(x) * bytesPerPixel;
             const int b = dib.U8(p), g = dib.U8(p + 1), r = dib.U8(p + 2);
             const bool masked = l.HasMask && ((dib.U8(maskRow + size_t(x) / 8) >> (7 - x % 8)) & 1);
-            // Old 32-bit entries leave the alpha bytes at zero and rely on the mask alone.
-            int alpha = l.BitCount == 32 && anyAlpha ? dib.U8(p + 3) : 255;
-            if (masked) alpha = 0;
-            out[x] = qRgba(r, g, b, alpha);
+            int a = alpha ? dib.U8(p + 3) : 255;
+            if (masked) a = 0;
+            out[x] = qRgba(r, g, b, a);
         }
     }
+}
+
+std::optional<QImage> ReadDib(const TBytes& dib)
+{
+    const std::optional<TDibLayout> layout = ReadDibLayout(dib);
+    if (!layout) return std::nullopt;
+    QImage image(layout->Width, layout->Height, QImage::Format_ARGB32);
+    if (image.isNull()) return std::nullopt;
+    const bool alpha = UsesAlpha(dib, *layout);
+    for (std::int32_t y = 0; y < layout->Height; ++y)
+        DecodeDibRows(dib, *layout, alpha, y, 1, reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
 }
 
@@ -169,6 +180,34 @@ std::optional<QImage> DecodeIcoEntry(const TIcoEntry& entry)
     std::optional<QImage> image = IsPng(entry.Bytes) ? ReadPng(entry.Bytes) : ReadDib(TBytes(entry.Bytes));
     if (image && image->size() != entry.Size) return std::nullopt;
     return image;
+}
+
+bool DecodeIcoEntryInBands(const TIcoEntry& entry, int bandRows,
+                           const std::function<void(std::span<const std::uint32_t>)>& take)
+{
+    bandRows = std::max(bandRows, 1);
+    const int width = entry.Size.width(), height = entry.Size.height();
+    if (IsPng(entry.Bytes)) {
+        const std::optional<QImage> image = DecodeIcoEntry(entry);
+        if (!image) return false;
+        for (int y = 0; y < height; y += bandRows) {
+            const int rows = std::min(bandRows, height - y);
+            // ARGB32 rows are width values each, one right after the other.
+            take({reinterpret_cast<const std::uint32_t*>(image->constScanLine(y)), size_t(width) * size_t(rows)});
+        }
+        return true;
+    }
+    const TBytes dib(entry.Bytes);
+    const std::optional<TDibLayout> layout = ReadDibLayout(dib);
+    if (!layout || layout->Width != width || layout->Height != height) return false;
+    const bool alpha = UsesAlpha(dib, *layout);
+    std::vector<std::uint32_t> band(size_t(width) * size_t(std::min(bandRows, height)));
+    for (int y = 0; y < height; y += bandRows) {
+        const int rows = std::min(bandRows, height - y);
+        DecodeDibRows(dib, *layout, alpha, y, rows, band.data());
+        take({band.data(), size_t(width) * size_t(rows)});
+    }
+    return true;
 }
 
 std::vector<QImage> ReadIcoImages(std::span<const std::uint8_t> data)

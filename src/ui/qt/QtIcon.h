@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,6 +30,13 @@ std::vector<TIcoEntry> ReadIcoEntries(std::span<const std::uint8_t> data);
 // The pixels of one entry as an ARGB32 image (the mask's transparency in its alpha), or
 // nothing when they cannot be read.
 std::optional<QImage> DecodeIcoEntry(const TIcoEntry& entry);
+
+// The pixels of one entry a band of bandRows rows at a time, top to bottom, each band handed
+// to take as ARGB32 values (width values a row), so that no more than a band is held at
+// once. The entry is checked before the first band: it is either handed over whole or, when
+// it cannot be read, not at all (the result is false then).
+bool DecodeIcoEntryInBands(const TIcoEntry& entry, int bandRows,
+                           const std::function<void(std::span<const std::uint32_t>)>& take);
 
 // Every entry of an .ico file that can be read, as ARGB32 images in file order.
 std::vector<QImage> ReadIcoImages(std::span<const std::uint8_t> data);

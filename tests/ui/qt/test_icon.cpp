@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -175,6 +178,44 @@ TEST(ExactIcon, EntriesAreListedFromTheirHeaders)
     EXPECT_EQ(entries[0].Bytes.data(), icon.data() + 22);
     ASSERT_TRUE(DecodeIcoEntry(entries[0]).has_value());
     EXPECT_EQ(DecodeIcoEntry(entries[0])->size(), QSize(3, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// Bands of any height put together give the whole entry; an entry that cannot be read hands
+// out nothing at all, so a half-sent icon never reaches the window manager.
+TEST(ExactIcon, BandsMakeTheWholeEntryOrNothing)
+{
+    const auto file = LookupResource("MAINICON.ico");
+    const std::vector<TIcoEntry> entries = ReadIcoEntries(file);
+    ASSERT_EQ(entries.size(), 9u);
+    for (const int rows : {1, 7, 32, 1000}) {
+        for (const TIcoEntry& entry : entries) {
+            const std::optional<QImage> whole = DecodeIcoEntry(entry);
+            ASSERT_TRUE(whole.has_value());
+            std::vector<std::uint32_t> joined;
+            size_t bands = 0;
+            const bool read = DecodeIcoEntryInBands(entry, rows, [&](std::span<const std::uint32_t> band) {
+                EXPECT_EQ(band.size() % size_t(entry.Size.width()), 0u);
+                EXPECT_LE(band.size(), size_t(entry.Size.width()) * size_t(rows));
+                joined.insert(joined.end(), band.begin(), band.end());
+                ++bands;
+            });
+            EXPECT_TRUE(read);
+            EXPECT_EQ(bands, size_t((entry.Size.height() + rows - 1) / rows));
+            const auto* pixels = reinterpret_cast<const std::uint32_t*>(whole->constBits());
+            EXPECT_TRUE(std::equal(joined.begin(), joined.end(), pixels, pixels + whole->sizeInBytes() / 4))
+                << entry.Size.width() << "x" << entry.Size.height() << " in bands of " << rows;
+        }
+    }
+    std::vector<std::uint8_t> damaged = SmallIcon();
+    TIcoEntry entry = ReadIcoEntries(damaged).at(0);
+    Put16(damaged, 22 + 14, 8);  // now a palette image: the header no longer reads
+    int calls = 0;
+    EXPECT_FALSE(DecodeIcoEntryInBands(entry, 1, [&](std::span<const std::uint32_t>) { ++calls; }));
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

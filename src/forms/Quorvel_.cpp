@@ -22,7 +22,11 @@ std::string_view EmbeddedLayout()
 
 }  // namespace
 
-TQuorvel_Form1::TQuorvel_Form1() : TQuorvel_Form1(EmbeddedLayout()) {}
+TQuorvel_Form1::TQuorvel_Form1() : TQuorvel_Form1(EmbeddedLayout())
+{
+    // The layout is read once; its memory goes back until a form is made again.
+    ReleaseResourceMemory(ResourceOrThrow("Quorvel_.layout"));
+}
 
 TQuorvel_Form1::TQuorvel_Form1(std::string_view layout)
 {

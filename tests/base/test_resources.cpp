@@ -73,7 +73,7 @@ TEST(ResourceTest, MissingResource)
 }
 
 // Memory given back comes back from the executable when read: the bytes stay as they were,
-// and whole pages inside the resource leave the process meanwhile. Memory that is not a
+// and whole pages of resources leave the process meanwhile. Memory that is not a
 // resource's is never touched (dropping ordinary pages would clear them).
 TEST(ResourceTest, ReleasedMemoryKeepsItsBytes)
 {
@@ -83,10 +83,9 @@ TEST(ResourceTest, ReleasedMemoryKeepsItsBytes)
 #ifdef __linux__
     const int pages = PresentPages(embedded);
     EXPECT_GE(pages, 8) << "all of it was just read";
-    ReleaseResourceMemory(embedded.subspan(embedded.size() / 2));
-    const int afterHalf = PresentPages(embedded);
-    EXPECT_LT(afterHalf, pages);
-    EXPECT_GT(afterHalf, 0) << "the first half stays";
+    // A part of it given back takes the pages the system mapped around it along.
+    ReleaseResourceMemory(embedded.subspan(embedded.size() / 2, 16));
+    EXPECT_LE(PresentPages(embedded), pages - 8);
     ReleaseResourceMemory(embedded);
     EXPECT_EQ(PresentPages(embedded), 0);
 #else

@@ -225,14 +225,17 @@ bool HandIconToX11WindowManager(QWidget& window, std::span<const std::uint8_t> i
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return false;
-    const std::vector<TIcoEntry> entries = ReadIcoEntries(icoFile);
-    if (entries.empty()) return false;
     static constexpr char name[] = "_NET_WM_ICON";
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
     if (!reply) return false;
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
+    const std::vector<TIcoEntry> entries = ReadIcoEntries(icoFile);
+    // Reading the entries' headers brought parts of the file in; each entry comes back as
+    // it is sent.
+    ReleaseResourceMemory(icoFile);
+    if (entries.empty()) return false;
     const auto id = static_cast<xcb_window_t>(window.winId());
 
     // The property is a list of entries, each its width, its height and its rows of ARGB

@@ -246,7 +246,7 @@ bool HandIconToX11WindowManager(QWidget& window, std::span<const std::uint8_t> i
                             values.data());
         mode = XCB_PROP_MODE_APPEND;
     };
-    constexpr int bandRows = 32;  // at most 32 KB of pixels at a time
+    constexpr int bandRows = 8;  // at most 8 KB of pixels at a time
     for (const TIcoEntry& entry : entries) {
         bool started = false;
         DecodeIcoEntryInBands(entry, bandRows, [&](std::span<const std::uint32_t> band) {

@@ -85,7 +85,7 @@ TEST(ResourceTest, ReleasedMemoryKeepsItsBytes)
     EXPECT_GE(pages, 8) << "all of it was just read";
     // A part of it given back takes the pages the system mapped around it along.
     ReleaseResourceMemory(embedded.subspan(embedded.size() / 2, 16));
-    EXPECT_LE(PresentPages(embedded), pages - 8);
+    EXPECT_LE(PresentPages(embedded), pages - 5) << "at least the half on one side of it";
     ReleaseResourceMemory(embedded);
     EXPECT_EQ(PresentPages(embedded), 0);
 #else

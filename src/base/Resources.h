@@ -46,6 +46,11 @@ std::optional<std::span<const std::uint8_t>> ResourceBytes(const TResourceEntry&
 // left alone.
 void ReleaseResourceMemory(std::span<const std::uint8_t> bytes);
 
+// The same for every compiled-in resource at once: for when the program is done with all of
+// them for now. Each call costs the system a round of work (a few tenths of a millisecond on
+// a loaded machine), so they are made sparingly.
+void ReleaseAllResourceMemory();
+
 // As LookupResource, but throws Exception when the resource is missing: for resources the
 // program cannot work without.
 std::span<const std::uint8_t> ResourceOrThrow(std::string_view name);

@@ -24,3 +24,4 @@ std::optional<std::span<const std::uint8_t>> ResourceBytes(const TResourceEntry&
 
 // The loader maps the resources with the image and pages them itself.
 void ReleaseResourceMemory(std::span<const std::uint8_t>) {}
+void ReleaseAllResourceMemory() {}

@@ -24,8 +24,9 @@ std::string_view EmbeddedLayout()
 
 TQuorvel_Form1::TQuorvel_Form1() : TQuorvel_Form1(EmbeddedLayout())
 {
-    // The layout is read once; its memory goes back until a form is made again.
-    ReleaseResourceMemory(ResourceOrThrow("Quorvel_.layout"));
+    // The layout has been read, and the pictures' headers; the compiled-in files are not
+    // read again until the drawing is first shown.
+    ReleaseAllResourceMemory();
 }
 
 TQuorvel_Form1::TQuorvel_Form1(std::string_view layout)

@@ -2,7 +2,6 @@
 
 #include "picture/JPEGDecoder.h"
 #include "base/NumberFormat.h"
-#include "base/Resources.h"
 
 #include <limits>
 #include <new>
@@ -50,9 +49,6 @@ void TJPEGImage::Load(std::span<const std::uint8_t> data, bool copy)
     } else {
         FData = {};
         FLasting = data;
-        // Until the picture is decoded its bytes are not read again; the memory that reading
-        // the header brought in (the system maps the pages around it too) goes back.
-        ReleaseResourceMemory(data);
     }
     FWidth = static_cast<int>(width);
     FHeight = static_cast<int>(height);
@@ -77,7 +73,5 @@ const TPixelImage& TJPEGImage::Pixels() const
             throw Exception(u"The JPEG picture is damaged and cannot be shown (" + Ascii(problem) + u").");
     }
     FPixels = std::move(image);
-    // The decoded pixels are kept; the compressed bytes are read again only by another load.
-    ReleaseResourceMemory(FLasting);
     return *FPixels;
 }

@@ -25,8 +25,7 @@ public:
 
     // As LoadFromBytes, but keeps no copy: the picture reads data itself whenever it decodes,
     // so data must stay unchanged as long as the picture uses it (the program's compiled-in
-    // resources do). Where data is a compiled-in resource, its memory is given back while the
-    // picture does not read it (see ReleaseResourceMemory).
+    // resources do).
     void LoadFromLastingBytes(std::span<const std::uint8_t> data);
 
     bool Empty() const { return Bytes().empty(); }

@@ -88,7 +88,12 @@ TEST(ResourceTest, ReleasedMemoryKeepsItsBytes)
     EXPECT_LE(PresentPages(embedded), pages - 5) << "at least the half on one side of it";
     ReleaseResourceMemory(embedded);
     EXPECT_EQ(PresentPages(embedded), 0);
+    EXPECT_EQ(Bytes(embedded.begin(), embedded.end()), before);  // read back from the file
+    EXPECT_GE(PresentPages(embedded), 8);
+    ReleaseAllResourceMemory();
+    EXPECT_EQ(PresentPages(embedded), 0);
 #else
+    ReleaseAllResourceMemory();
     ReleaseResourceMemory(embedded);
 #endif
     EXPECT_EQ(Bytes(embedded.begin(), embedded.end()), before);

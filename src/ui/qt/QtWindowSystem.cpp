@@ -247,6 +247,10 @@ bool HandIconToX11WindowManager(QWidget& window, std::span<const std::uint8_t> i
         mode = XCB_PROP_MODE_APPEND;
     };
     constexpr int bandRows = 8;  // at most 8 KB of pixels at a time
+    // The rows sent are not needed again: the file's memory goes back every 128 KB of pixels
+    // and at the end (a call at every band would cost more time than it saves memory).
+    constexpr size_t releaseEvery = 128 * 1024 / 4;
+    size_t sinceRelease = 0;
     for (const TIcoEntry& entry : entries) {
         bool started = false;
         DecodeIcoEntryInBands(entry, bandRows, [&](std::span<const std::uint32_t> band) {
@@ -256,8 +260,11 @@ bool HandIconToX11WindowManager(QWidget& window, std::span<const std::uint8_t> i
                 started = true;
             }
             send(band);
-            // The rows just sent are not needed again.
-            ReleaseResourceMemory(entry.Bytes);
+            sinceRelease += band.size();
+            if (sinceRelease >= releaseEvery) {
+                ReleaseResourceMemory(icoFile);
+                sinceRelease = 0;
+            }
         });
     }
     xcb_flush(connection);

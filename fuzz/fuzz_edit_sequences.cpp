@@ -14,11 +14,11 @@
 // with its labels, no error box has appeared, and whenever the window writes M, D and H they
 // are the row of the text's key (or, for a text without a row, the last row found); Tab into
 // the size box selects its whole text.
-#include "support/FakeBackend.h"
+#include "base/NumberFormat.h"
 #include "data/TapSizeTable.h"
 #include "forms/Quorvel_.h"
+#include "support/FakeBackend.h"
 #include "ui/Application.h"
-#include "base/NumberFormat.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,12 @@
 #include "base/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 TFormatSettings FormatSettings;
 
@@ -25,10 +28,29 @@ UnicodeString FloatToStr(double value, const TFormatSettings& settings)
     if (value == 0) return u"0";  // also for -0
 
     char buf[64];
+#if defined(__cpp_lib_to_chars)
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     const std::string s(buf, res.ptr);
+#else
+    // Without floating-point to_chars (emscripten's libc++): "%.15g" is the same general
+    // format with 15 significant digits, but with the C locale's decimal point, which is
+    // written as "." here so that the result does not depend on the locale.
+    const int n = std::snprintf(buf, sizeof buf, "%.15g", value);
+    const std::string_view written(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
+    const std::lconv* lc = std::localeconv();
+    const std::string_view point = lc && lc->decimal_point && *lc->decimal_point ? lc->decimal_point : ".";
+    std::string s;
+    for (size_t i = 0; i < written.size();) {
+        if (written.substr(i, point.size()) == point) {
+            s += '.';
+            i += point.size();
+        } else {
+            s += written[i++];
+        }
+    }
+#endif
 
-    // to_chars writes "1.5e+20" / "1e-05"; the platform writes "1.5E20" / "1E-5".
+    // to_chars writes "1.5e+20" / "1e-05"; the program writes "1.5E20" / "1E-5".
     std::u16string out;
     const size_t e = s.find('e');
     const std::string mantissa = s.substr(0, e);
@@ -54,46 +76,4 @@ UnicodeString IntToStr(long long value)
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     return UnicodeString::FromUtf8(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
-}
-
-const Exception& Exception::BaseException() const
-{
-    const Exception* e = this;
-    while (e->FInner) e = e->FInner.get();
-    return *e;
-}
-
-char16_t LowerChar(char16_t c)
-{
-    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-    if (c < 0xC0) return c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
-        return static_cast<char16_t>(c + 32);
-    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-    if (c == 0x178) return 0xFF;  // Ÿ pairs with ÿ in Latin-1
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-        // Latin Extended-A pairs upper and lower case as even/odd, except in 0x139-0x148 and
-        // 0x179-0x17E, where the upper case is odd.
-        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return static_cast<char16_t>(c + 1);
-        return c;
-    }
-    return c;
-}
-
-UnicodeString LeftUnits(const UnicodeString& s, int count)
-{
-    if (s.Length() <= count) return s;
-    if (count <= 0) return {};
-    std::u16string_view v = s.view().substr(0, static_cast<size_t>(count));
-    if (v.back() >= 0xD800 && v.back() <= 0xDBFF) v.remove_suffix(1);  // keep pairs whole
-    return UnicodeString(v);
-}
-
-UnicodeString LowerCase(const UnicodeString& s)
-{
-    std::u16string out(s.view());
-    for (char16_t& c : out) c = LowerChar(c);
-    return UnicodeString(std::move(out));
 }

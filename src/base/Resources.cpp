@@ -1,6 +1,6 @@
 #include "base/Resources.h"
 
-#include "base/NumberFormat.h"
+#include "base/Exception.h"
 
 namespace {
 

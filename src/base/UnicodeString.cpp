@@ -54,11 +54,10 @@ std::string UnicodeString::ToUtf8() const
     out.reserve(FData.size());
     for (size_t i = 0; i < FData.size(); ++i) {
         uint32_t cp = FData[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < FData.size() && FData[i + 1] >= 0xDC00 &&
-            FData[i + 1] <= 0xDFFF) {
+        if (IsHighSurrogate(FData[i]) && i + 1 < FData.size() && IsLowSurrogate(FData[i + 1])) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (FData[i + 1] - 0xDC00);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        } else if (IsSurrogate(FData[i])) {
             cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
         }
         if (cp < 0x80) {
@@ -108,6 +107,41 @@ UnicodeString& UnicodeString::Delete(int index, int count)
     if (index < 1 || index > Length() || count < 1) return *this;
     FData.erase(static_cast<size_t>(index - 1), static_cast<size_t>(count));
     return *this;
+}
+
+char16_t LowerChar(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+    if (c < 0xC0) return c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+        return static_cast<char16_t>(c + 32);
+    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
+    if (c == 0x178) return 0xFF;  // Ÿ pairs with ÿ in Latin-1
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        // Latin Extended-A pairs upper and lower case as even/odd, except in 0x139-0x148 and
+        // 0x179-0x17E, where the upper case is odd.
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return static_cast<char16_t>(c + 1);
+        return c;
+    }
+    return c;
+}
+
+UnicodeString LeftUnits(const UnicodeString& s, int count)
+{
+    if (s.Length() <= count) return s;
+    if (count <= 0) return {};
+    std::u16string_view v = s.view().substr(0, static_cast<size_t>(count));
+    if (IsHighSurrogate(v.back())) v.remove_suffix(1);  // keep pairs whole
+    return UnicodeString(v);
+}
+
+UnicodeString LowerCase(const UnicodeString& s)
+{
+    std::u16string out(s.view());
+    for (char16_t& c : out) c = LowerChar(c);
+    return UnicodeString(std::move(out));
 }
 
 std::ostream& operator<<(std::ostream& os, const UnicodeString& s) { return os << s.ToUtf8(); }

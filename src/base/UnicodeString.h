@@ -23,7 +23,7 @@ public:
     bool IsEmpty() const { return FData.empty(); }
 
     // One-based position of the first occurrence of sub, 0 when there is none
-    // (an empty sub is never found, like the platform's Pos).
+    // (an empty sub is never found).
     int Pos(const UnicodeString& sub) const;
 
     // count code units from the one-based position start; a start below 1 is raised to 1
@@ -48,6 +48,20 @@ public:
 private:
     std::u16string FData;
 };
+
+// The halves of a surrogate pair, which together make one character outside the BMP.
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Lower case of one UTF-16 code unit (Latin, Greek, Cyrillic and full-width Latin letters),
+// and of a whole text; other characters stay as they are.
+char16_t LowerChar(char16_t c);
+UnicodeString LowerCase(const UnicodeString& s);
+
+// At most count code units from the start of s, one fewer where the cut would split a
+// surrogate pair.
+UnicodeString LeftUnits(const UnicodeString& s, int count);
 
 // GoogleTest and debug output print the text as UTF-8.
 #include <iosfwd>

@@ -1,8 +1,8 @@
 #include "forms/Quorvel_.h"
 
-#include "ui/LayoutReader.h"
-#include "base/Resources.h"
 #include "base/NumberFormat.h"
+#include "base/Resources.h"
+#include "ui/LayoutReader.h"
 
 TQuorvel_Form1* Quorvel_Form1 = nullptr;
 

@@ -1,8 +1,9 @@
 #pragma once
-// The decoder beneath TJPEGImage, one per platform: libjpeg on Linux (LibjpegDecoder.cpp),
-// the Windows Imaging Component on Windows (win32/WicJPEGImage.cpp). TJPEGImage keeps the
-// rules (size limits, which colour models are shown, the messages); a decoder only reads,
-// and treats any damage it can see as an error rather than making up pixels.
+// The decoder beneath TJPEGImage, one per operating system: libjpeg on Linux
+// (JPEGDecoderLibjpeg.cpp), the Windows Imaging Component on Windows (JPEGDecoderWic.cpp).
+// TJPEGImage keeps the rules (size limits, which colour models are shown, the messages); a
+// decoder only reads, and treats any damage it can see as an error rather than making up
+// pixels.
 
 #include "base/Graphics.h"
 

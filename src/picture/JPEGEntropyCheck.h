@@ -2,7 +2,7 @@
 // A JPEG file read through from start to end without decoding its pixels: the headers, the
 // structure of the segments, and the Huffman-coded data of every scan. For a decoder that
 // conceals damage (the Windows one fills in whatever it cannot read), this is how damage is
-// seen before it decodes. Neither toolkit nor codec is involved, so it runs on any platform.
+// seen before it decodes. Neither toolkit nor codec is involved, so it runs everywhere alike.
 
 #include "picture/JPEGDecoder.h"
 

@@ -1,7 +1,8 @@
 #include "picture/JPEGImage.h"
 
-#include "picture/JPEGDecoder.h"
+#include "base/Exception.h"
 #include "base/NumberFormat.h"
+#include "picture/JPEGDecoder.h"
 
 #include <limits>
 #include <new>

@@ -29,6 +29,9 @@ public:
     void LoadFromLastingBytes(std::span<const std::uint8_t> data);
 
     bool Empty() const { return Bytes().empty(); }
+    // The bytes as loaded (the copy LoadFromBytes made, or the lasting bytes), for a toolkit
+    // that decodes the picture itself.
+    std::span<const std::uint8_t> Bytes() const { return FData.empty() ? FLasting : std::span<const std::uint8_t>(FData); }
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }
 
@@ -41,9 +44,6 @@ public:
 private:
     // Reads data's header; on success the picture shows data, or a copy of it.
     void Load(std::span<const std::uint8_t> data, bool copy);
-
-    // The compressed picture: the copy LoadFromBytes made, or the lasting bytes.
-    std::span<const std::uint8_t> Bytes() const { return FData.empty() ? FLasting : std::span<const std::uint8_t>(FData); }
 
     std::vector<std::uint8_t> FData;
     std::span<const std::uint8_t> FLasting;

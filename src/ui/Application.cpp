@@ -1,5 +1,8 @@
 #include "ui/Application.h"
 
+#include "base/NumberFormat.h"
+#include "ui/Form.h"
+
 #include <cstdio>
 #include <new>
 
@@ -107,3 +110,35 @@ void DispatchEvent(const std::function<void()>& handler)
     else
         handler();
 }
+
+void Guarded(const std::function<void()>& call) noexcept
+{
+    try {
+        DispatchEvent(call);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Unhandled error in an event handler: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Unhandled error of an unknown kind in an event handler\n");
+    }
+}
+
+namespace {
+
+// Without a toolkit: a rough width from the font height, wide characters twice as wide.
+TTextSize EstimateText(const TFont& font, const UnicodeString& text)
+{
+    const int h = font.Height < 0 ? -font.Height : font.Height;
+    int width = 0;
+    for (char16_t c : text.view()) width += c < 0x2E80 ? (h * 3 + 4) / 5 : h;
+    return {width, (h * 6 + 4) / 5};
+}
+
+}  // namespace
+
+TTextSize MeasureText(const TFont& font, const UnicodeString& text)
+{
+    if (Application)
+        if (const TBackend* backend = Application->Backend()) return backend->MeasureText(font, text);
+    return EstimateText(font, text);
+}
+

@@ -3,14 +3,15 @@
 // backend, and is the one place where an exception that leaves an event handler is caught
 // and shown: Exception in the error box, EAbort silently, anything else in a generic box.
 
+#include "base/Exception.h"
 #include "ui/Backend.h"
 #include "ui/Component.h"
-#include "ui/Form.h"
-#include "base/NumberFormat.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
+
+class TForm;
 
 class TApplication : public TComponent {
 public:
@@ -81,3 +82,12 @@ extern TApplication* Application;
 // Runs an event handler: through the application's dispatch guard when there is an
 // application, else directly.
 void DispatchEvent(const std::function<void()>& handler);
+
+// For a backend's calls into the controls, which no exception may leave for the toolkit's
+// event loop: runs call as DispatchEvent does, and writes what still escapes (possible only
+// without an application) to stderr.
+void Guarded(const std::function<void()>& call) noexcept;
+
+// Measures a text for label sizing: with the application's backend while one is installed,
+// else by an estimate from the font height.
+TTextSize MeasureText(const TFont& font, const UnicodeString& text);

@@ -1,13 +1,8 @@
 #include "ui/ComboBox.h"
 
-#include "base/NumberFormat.h"
-
 #include <algorithm>
 
 namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Whether entry begins with text, compared without regard to case.
 bool BeginsWithIgnoringCase(std::u16string_view entry, std::u16string_view text)

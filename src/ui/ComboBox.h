@@ -8,8 +8,8 @@
 // the setters. Text, ItemIndex and the selection reach the peer together, as one
 // TChange::EditState.
 
-#include "ui/Control.h"
 #include "base/StringList.h"
+#include "ui/Control.h"
 
 class TComboBox : public TWinControl {
 public:

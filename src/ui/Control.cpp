@@ -1,7 +1,6 @@
 #include "ui/Control.h"
 
 #include "ui/Application.h"
-#include "ui/Form.h"
 
 #include <algorithm>
 
@@ -17,8 +16,8 @@ void TControl::SetParent(TWinControl* parent)
     if (FParent) {
         auto& list = FParent->FControls;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        if (TForm* form = FParent->ParentForm(); form && form->ActiveControl() == this)
-            form->SetActiveControl(nullptr);
+        if (TFocusRecord* focus = FParent->WindowFocus(); focus && focus->ActiveControl() == this)
+            focus->SetActiveControl(nullptr);
     }
     FParent = parent;
     if (FParent) FParent->FControls.push_back(this);
@@ -84,10 +83,10 @@ void TControl::SetParentFont(bool parentFont)
 
 void TControl::FontChanged() { Changed(TChange::Font); }
 
-TForm* TControl::ParentForm()
+TFocusRecord* TControl::WindowFocus()
 {
     for (TControl* c = this; c; c = c->FParent)
-        if (auto* form = dynamic_cast<TForm*>(c)) return form;
+        if (auto* focus = dynamic_cast<TFocusRecord*>(c)) return focus;
     return nullptr;
 }
 
@@ -100,8 +99,9 @@ void TControl::Changed(TChange what)
 
 void TControl::Fire(const TNotifyEvent& event)
 {
-    if (!event || Loading()) return;
-    if (TForm* form = ParentForm(); form && form->Loading()) return;
+    if (!event) return;
+    for (const TControl* c = this; c; c = c->FParent)
+        if (c->Loading()) return;
     DispatchEvent([&] { event(this); });
 }
 
@@ -119,8 +119,9 @@ void TWinControl::SetTabStop(bool tabStop)
 
 bool TWinControl::CanFocus() const
 {
+    // A window that is not shown yet still hands the focus to its controls once it is.
     for (const TControl* c = this; c; c = c->Parent()) {
-        if (dynamic_cast<const TForm*>(c)) return true;
+        if (dynamic_cast<const TFocusRecord*>(c)) return true;
         if (!c->Visible()) return false;
     }
     return true;
@@ -128,13 +129,13 @@ bool TWinControl::CanFocus() const
 
 bool TWinControl::Focused()
 {
-    TForm* form = ParentForm();
-    return form && form->ActiveControl() == this;
+    TFocusRecord* focus = WindowFocus();
+    return focus && focus->ActiveControl() == this;
 }
 
 void TWinControl::SetFocus()
 {
-    if (TForm* form = ParentForm()) form->SetActiveControl(this);
+    if (TFocusRecord* focus = WindowFocus()) focus->SetActiveControl(this);
 }
 
 std::vector<TWinControl*> TWinControl::TabList() const

@@ -2,15 +2,26 @@
 // TControl (anything with a place on a form) and TWinControl (a control that can hold the
 // focus and other controls). Geometry is in pixels relative to the parent's client area.
 
-#include "ui/Component.h"
 #include "base/Graphics.h"
+#include "ui/Component.h"
 #include "ui/Peer.h"
 
 #include <memory>
 #include <vector>
 
 class TWinControl;
-class TForm;
+
+// The record of which control has the focus, kept by the window the controls lie on (a
+// TForm is one). A control finds it among its parents, so that the controls need nothing of
+// the form's class.
+class TFocusRecord {
+public:
+    virtual TWinControl* ActiveControl() const = 0;
+    virtual void SetActiveControl(TWinControl* control) = 0;
+
+protected:
+    ~TFocusRecord() = default;
+};
 
 class TControl : public TComponent {
 public:
@@ -51,8 +62,9 @@ public:
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool parentFont);
 
-    // The form the control lies on (itself for a form); nullptr when it lies on none.
-    TForm* ParentForm();
+    // The focus record of the window the control lies on (its own for a window); nullptr
+    // when it lies on none.
+    TFocusRecord* WindowFocus();
 
     TControlPeer* Peer() const { return FPeer.get(); }
     void SetPeer(std::unique_ptr<TControlPeer> peer);
@@ -61,8 +73,10 @@ public:
     void Changed(TChange what);
 
 protected:
-    // Raises an event through the application's dispatch guard; nothing while loading.
+    // Raises an event through the application's dispatch guard; nothing while the control or
+    // anything it lies on is being loaded.
     void Fire(const TNotifyEvent& event);
+
     // A font the control inherits changed.
     virtual void FontChanged();
 

@@ -1,7 +1,7 @@
 #include "ui/Form.h"
 
+#include "base/Exception.h"
 #include "ui/Application.h"
-#include "base/NumberFormat.h"
 
 #include <algorithm>
 
@@ -21,6 +21,13 @@ void CollectTabStops(const TWinControl& parent, std::vector<TWinControl*>& out)
 }
 
 }  // namespace
+
+TForm* ParentForm(TControl& control)
+{
+    for (TControl* c = &control; c; c = c->Parent())
+        if (auto* form = dynamic_cast<TForm*>(c)) return form;
+    return nullptr;
+}
 
 TForm::TForm()
 {

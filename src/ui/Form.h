@@ -23,7 +23,7 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // places it (poDefaultPosOnly), or centred on the screen.
 enum class TPosition { poDesigned, poDefaultPosOnly, poScreenCenter };
 
-class TForm : public TWinControl {
+class TForm : public TWinControl, public TFocusRecord {
 public:
     TForm();
     ~TForm() override;
@@ -51,8 +51,8 @@ public:
     TCloseEvent OnClose;
 
     // The control that has the focus, or will have it when the form is shown.
-    TWinControl* ActiveControl() const { return FActiveControl; }
-    void SetActiveControl(TWinControl* control);
+    TWinControl* ActiveControl() const override { return FActiveControl; }
+    void SetActiveControl(TWinControl* control) override;
     // The next tab stop after current (before it when forward is false), wrapping around;
     // from nullptr the first one. nullptr when the form has no tab stop.
     TWinControl* FindNextControl(TWinControl* current, bool forward) const;
@@ -106,3 +106,6 @@ private:
     std::map<std::string, TMethod, std::less<>> FMethods;
     std::map<std::string, std::function<bool(TComponent*)>, std::less<>> FFields;
 };
+
+// The form control lies on (itself for a form); nullptr when it lies on none.
+TForm* ParentForm(TControl& control);

@@ -9,10 +9,6 @@ struct TBoundLabel {
     int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-// Measures a text for label sizing: with the application's backend while one is installed,
-// else by an estimate from the font height.
-TTextSize MeasureText(const TFont& font, const UnicodeString& text);
-
 class TLabeledEdit : public TWinControl {
 public:
     TLabeledEdit();

@@ -1,14 +1,14 @@
 #include "ui/LayoutReader.h"
 
+#include "base/Exception.h"
+#include "base/Resources.h"
+#include "picture/JPEGImage.h"
 #include "ui/ComboBox.h"
 #include "ui/Image.h"
-#include "picture/JPEGImage.h"
 #include "ui/LabeledEdit.h"
 #include "ui/Panel.h"
 #include "ui/RadioButton.h"
 #include "ui/RadioGroup.h"
-#include "base/Resources.h"
-#include "base/NumberFormat.h"
 
 #include <cstdint>
 #include <functional>
@@ -122,6 +122,15 @@ public:
 
 private:
     TClassRegistry();
+    void RegisterControl();
+    void RegisterWinControl();
+    void RegisterForm();
+    void RegisterPanel();
+    void RegisterImage();
+    void RegisterRadioGroup();
+    void RegisterRadioButton();
+    void RegisterComboBox();
+    void RegisterLabeledEdit();
 
     template <class T>
     TClassInfo& Register(const std::string& name, const std::string& parent, bool creatable = true)
@@ -183,7 +192,21 @@ void SetFontField(T& c, const std::function<void(TFont&)>& change)
 
 TClassRegistry::TClassRegistry()
 {
-    // TControl: geometry, visibility, caption, colour and font.
+    // Parents before their children, so that a class finds its parent's properties.
+    RegisterControl();
+    RegisterWinControl();
+    RegisterForm();
+    RegisterPanel();
+    RegisterImage();
+    RegisterRadioGroup();
+    RegisterRadioButton();
+    RegisterComboBox();
+    RegisterLabeledEdit();
+}
+
+// TControl: geometry, visibility, caption, colour and font.
+void TClassRegistry::RegisterControl()
+{
     auto& control = Register<TControl>("TControl", "", false);
     control.properties = {
         {"Left", Prop<TControl>([](TControl& c, const TValue& v) { c.SetLeft(AsInt(v)); })},
@@ -228,13 +251,21 @@ TClassRegistry::TClassRegistry()
              SetFontField(c, [&](TFont& f) { f.Style = styles; });
          })},
     };
+}
 
+// TWinControl: tab order and tab stop.
+void TClassRegistry::RegisterWinControl()
+{
     auto& win = Register<TWinControl>("TWinControl", "TControl", false);
     win.properties = {
         {"TabOrder", Prop<TWinControl>([](TWinControl& c, const TValue& v) { c.SetTabOrder(AsInt(v)); })},
         {"TabStop", Prop<TWinControl>([](TWinControl& c, const TValue& v) { c.SetTabStop(AsBool(v)); })},
     };
+}
 
+// TForm: client size, the design-time values, placement and its events.
+void TClassRegistry::RegisterForm()
+{
     auto& form = Register<TForm>("TForm", "TWinControl", false);
     form.properties = {
         {"ClientWidth", Prop<TForm>([](TForm& c, const TValue& v) { c.SetClientWidth(AsInt(v)); })},
@@ -253,7 +284,11 @@ TClassRegistry::TClassRegistry()
         {"OnActivate", Event<TForm>(&TForm::OnActivate)},
         {"OnClose", Event<TForm>(&TForm::OnClose)},
     };
+}
 
+// TPanel: its bevels.
+void TClassRegistry::RegisterPanel()
+{
     auto& panel = Register<TPanel>("TPanel", "TWinControl");
     static const std::map<std::string, TBevelCut, std::less<>> bevels = {
         {"bvNone", TBevelCut::bvNone}, {"bvLowered", TBevelCut::bvLowered},
@@ -263,7 +298,11 @@ TClassRegistry::TClassRegistry()
         {"BevelInner", Prop<TPanel>([](TPanel& c, const TValue& v) { c.SetBevelInner(AsEnum(v, bevels)); })},
         {"BevelWidth", Prop<TPanel>([](TPanel& c, const TValue& v) { c.SetBevelWidth(AsInt(v)); })},
     };
+}
 
+// TImage: its size and its picture, a resource of the program.
+void TClassRegistry::RegisterImage()
+{
     auto& image = Register<TImage>("TImage", "TControl");
     image.properties = {
         {"AutoSize", Prop<TImage>([](TImage& c, const TValue& v) { c.SetAutoSize(AsBool(v)); })},
@@ -275,15 +314,27 @@ TClassRegistry::TClassRegistry()
              c.SetPicture(std::move(picture), std::move(doubleSize));
          })},
     };
+}
 
+// TRadioGroup: nothing of its own.
+void TClassRegistry::RegisterRadioGroup()
+{
     Register<TRadioGroup>("TRadioGroup", "TWinControl");
+}
 
+// TRadioButton: its check and click.
+void TClassRegistry::RegisterRadioButton()
+{
     auto& radio = Register<TRadioButton>("TRadioButton", "TWinControl");
     radio.properties = {
         {"Checked", Prop<TRadioButton>([](TRadioButton& c, const TValue& v) { c.SetChecked(AsBool(v)); })},
         {"OnClick", Event<TRadioButton>(&TRadioButton::OnClick)},
     };
+}
 
+// TComboBox: text, entries, list and completion, its change event.
+void TClassRegistry::RegisterComboBox()
+{
     auto& combo = Register<TComboBox>("TComboBox", "TWinControl");
     combo.properties = {
         {"Text", Prop<TComboBox>([](TComboBox& c, const TValue& v) { c.SetText(AsString(v)); })},
@@ -305,7 +356,11 @@ TClassRegistry::TClassRegistry()
          })},
         {"OnChange", Event<TComboBox>(&TComboBox::OnChange)},
     };
+}
 
+// TLabeledEdit: text and label.
+void TClassRegistry::RegisterLabeledEdit()
+{
     auto& edit = Register<TLabeledEdit>("TLabeledEdit", "TWinControl");
     edit.properties = {
         {"Text", Prop<TLabeledEdit>([](TLabeledEdit& c, const TValue& v) { c.SetText(AsString(v)); })},

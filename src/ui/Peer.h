@@ -21,6 +21,15 @@ enum class TChange {
     Hint,
 };
 
+// The order in which a peer shows everything a control holds when it is attached: the font
+// before what is measured in it, entries before the text and selection that refer to them,
+// and the place and visibility last, so that a window appears once, complete.
+inline constexpr TChange kMirrorOrder[] = {
+    TChange::Font,    TChange::Color,   TChange::Caption, TChange::Items,  TChange::Text,
+    TChange::EditState, TChange::Checked, TChange::Picture, TChange::TabStop,
+    TChange::Label,   TChange::Hint,    TChange::Bounds,  TChange::Visible,
+};
+
 class TControlPeer {
 public:
     virtual ~TControlPeer() = default;

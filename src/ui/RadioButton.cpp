@@ -42,3 +42,18 @@ TRadioButton* TRadioButton::UserArrow(int delta)
     target->UserClick();
     return target;
 }
+
+TRadioButton* TRadioButton::UserArrow(TArrowKey key)
+{
+    return UserArrow(key == TArrowKey::Left || key == TArrowKey::Up ? -1 : +1);
+}
+
+void TRadioButton::RedrawGroup()
+{
+    if (!Parent()) return;
+    for (TControl* sibling : Parent()->Controls()) {
+        if (!dynamic_cast<TRadioButton*>(sibling)) continue;
+        sibling->Changed(TChange::Checked);
+        sibling->Changed(TChange::TabStop);
+    }
+}

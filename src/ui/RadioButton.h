@@ -4,6 +4,9 @@
 
 #include "ui/Control.h"
 
+// The arrow keys, as a backend reports them.
+enum class TArrowKey { Left, Up, Right, Down };
+
 class TRadioButton : public TWinControl {
 public:
     bool Checked() const { return FChecked; }
@@ -18,6 +21,12 @@ public:
     // An arrow key: moves the focus to the next (delta > 0) or previous sibling radio button
     // in tab order, wrapping around, and checks it. Returns the button that got the focus.
     TRadioButton* UserArrow(int delta);
+    // An arrow key: Left and Up move to the previous button, Right and Down to the next.
+    TRadioButton* UserArrow(TArrowKey key);
+
+    // Tells the peers of this button and of its sibling radio buttons to show Checked and
+    // TabStop again, for a widget that may have changed its own check mark on a click.
+    void RedrawGroup();
 
 private:
     bool FChecked = false;

@@ -23,7 +23,7 @@ UnicodeString StrReplaceAll(UnicodeString text, UnicodeString find, UnicodeStrin
 // text without any space (U+0020), ideographic space (U+3000) or tab (U+0009).
 UnicodeString StrRemoveBlanks(UnicodeString text);
 
-// The substring by the platform's rule: empty when Length(text) < start or count < 1; a start
+// The substring by the usual one-based rule: empty when Length(text) < start or count < 1; a start
 // below 1 is raised to 1 without shortening count.
 UnicodeString StrMid(const UnicodeString& text, int start, int count);
 

@@ -1,6 +1,6 @@
 // Files compiled into the program, found by name.
 
-#include "base/NumberFormat.h"
+#include "base/Exception.h"
 #include "base/Resources.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
+
 namespace {
 
 TEST(UnicodeString, Utf8RoundTrip)
@@ -30,6 +32,29 @@ TEST(UnicodeString, OneBasedOperations)
         UnicodeString t = abc;
         EXPECT_EQ(t.Delete(c.index, c.count), UnicodeString(c.expected)) << c.index << "," << c.count;
     }
+}
+
+TEST(LowerChar, LettersOfTheCommonScripts)
+{
+    struct Case { char16_t upper; char16_t lower; };
+    const Case cases[] = {
+        {u'A', u'a'},       {u'z', u'z'},       {u'\u00C4', u'\u00E4'}, {u'\u00D7', u'\u00D7'},  // × is no letter
+        {u'\u0178', u'\u00FF'}, {u'\u0100', u'\u0101'}, {u'\u0139', u'\u013A'}, {u'\u0130', u'\u0130'},
+        {u'\u0391', u'\u03B1'}, {u'\u03A3', u'\u03C3'}, {u'\u0416', u'\u0436'}, {u'\u0401', u'\u0451'},
+        {u'\uFF21', u'\uFF41'}, {u'\uFF2D', u'\uFF4D'}, {u'\u00DF', u'\u00DF'}, {u'M', u'm'},
+        {u'1', u'1'},       {u'\u30CD', u'\u30CD'},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LowerChar(c.upper), c.lower) << std::hex << int(c.upper);
+}
+
+TEST(LeftUnits, KeepsSurrogatePairsWhole)
+{
+    EXPECT_EQ(LeftUnits(u"abc", 2), UnicodeString(u"ab"));
+    EXPECT_EQ(LeftUnits(u"abc", 5), UnicodeString(u"abc"));
+    EXPECT_EQ(LeftUnits(u"a\U0001F600", 2), UnicodeString(u"a"));
+    EXPECT_EQ(LeftUnits(u"a\U0001F600", 3), UnicodeString(u"a\U0001F600"));
+    EXPECT_EQ(LeftUnits(u"abc", 0), UnicodeString(u""));
+    EXPECT_EQ(LeftUnits(u"abc", -4), UnicodeString(u""));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The main window's behaviour, driven only through the controls' user-input calls.
-#include "support/FakeBackend.h"
 #include "forms/Quorvel_.h"
+#include "support/FakeBackend.h"
 #include "ui/Application.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "base/Exception.h"
+#include "base/Resources.h"
 #include "picture/JPEGEntropyCheck.h"
 #include "picture/JPEGImage.h"
-#include "base/Resources.h"
-#include "base/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // The error box's title and text, and what the dispatch guard does with each kind of error.
+#include "base/NumberFormat.h"
 #include "support/FakeBackend.h"
 #include "ui/Application.h"
 #include "ui/LabeledEdit.h"

@@ -89,6 +89,42 @@ TEST(RadioButton, ArrowsMoveInTabOrderSkippingHiddenButtons)
     EXPECT_EQ(f.clicks, (std::vector<int>{0, 2, 0, 2}));
 }
 
+TEST(RadioButton, ArrowKeysGoToThePreviousOrNextButton)
+{
+    struct TCase {
+        TArrowKey Key;
+        int Target;  // from the middle button
+    };
+    for (const TCase c : {TCase{TArrowKey::Left, 0}, TCase{TArrowKey::Up, 0}, TCase{TArrowKey::Right, 2},
+                          TCase{TArrowKey::Down, 2}}) {
+        SCOPED_TRACE(static_cast<int>(c.Key));
+        TTestForm f;
+        f.radios[1]->UserClick();
+        EXPECT_EQ(f.radios[1]->UserArrow(c.Key), f.radios[c.Target]);
+        EXPECT_TRUE(f.radios[c.Target]->Checked());
+    }
+}
+
+// Records what a control told its peer.
+struct TChangeLog : TControlPeer {
+    explicit TChangeLog(std::vector<TChange>& log) : Log(log) {}
+    void Changed(TChange what) override { Log.push_back(what); }
+    std::vector<TChange>& Log;
+};
+
+TEST(RadioButton, RedrawGroupReachesEverySiblingButtonOnly)
+{
+    TTestForm f;
+    std::vector<TChange> logs[3], comboLog;
+    for (int i = 0; i < 3; ++i) f.radios[i]->SetPeer(std::make_unique<TChangeLog>(logs[i]));
+    f.combo->SetPeer(std::make_unique<TChangeLog>(comboLog));
+    f.radios[0]->RedrawGroup();
+    for (const auto& log : logs) EXPECT_EQ(log, (std::vector<TChange>{TChange::Checked, TChange::TabStop}));
+    EXPECT_TRUE(comboLog.empty());
+    for (TRadioButton* r : f.radios) r->SetPeer(nullptr);
+    f.combo->SetPeer(nullptr);
+}
+
 TEST(RadioButton, NoEventWhileLoading)
 {
     TTestForm f;

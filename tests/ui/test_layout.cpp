@@ -1,7 +1,7 @@
 // The real window layout, control by control, and broken layouts.
-#include "forms/Quorvel_.h"
+#include "base/Exception.h"
 #include "base/Resources.h"
-#include "base/NumberFormat.h"
+#include "forms/Quorvel_.h"
 
 #include <algorithm>
 

@@ -1,10 +1,11 @@
 #include "ui/qt/QtBackend.h"
 
+#include "base/Exception.h"
+#include "base/NumberFormat.h"
+#include "base/Resources.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
 #include "ui/LabeledEdit.h"
-#include "base/Resources.h"
-#include "base/NumberFormat.h"
 #include "ui/qt/QtConvert.h"
 #include "ui/qt/QtIcon.h"
 #include "ui/qt/QtPeers.h"
@@ -181,7 +182,7 @@ public:
         }
         if (box) box->exec();
         // The window the box belonged to is active again, as it was before the box; not
-        // every window manager (or Qt platform) hands the activation back by itself.
+        // every window manager (or Qt window-system plugin) hands the activation back by itself.
         if (owner) owner->activateWindow();
     }
 
@@ -213,9 +214,9 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
             throw Exception(u"The process already runs a Qt application without windows.");
         return std::make_unique<TQtBackend>(nullptr);
     }
-    // Qt would abort the process from inside QApplication's constructor when its platform
-    // cannot start; the platform is chosen here instead, from what answers.
-    ChooseQtPlatform();
+    // Qt would abort the process from inside QApplication's constructor when its
+    // window-system plugin cannot start; the plugin is chosen here instead, from what answers.
+    ChooseWindowSystem();
     // On a scaled desktop Qt scales the whole window by the desktop's factor, as it rounds
     // it: the layout's pixels are logical pixels, and every control, font, gap and drawing
     // keeps its proportions.

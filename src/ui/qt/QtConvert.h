@@ -2,7 +2,6 @@
 // Conversions between the window library's values and Qt's: texts, colours and fonts.
 
 #include "base/Graphics.h"
-#include "ui/LabeledEdit.h"
 #include "base/UnicodeString.h"
 
 #include <QColor>

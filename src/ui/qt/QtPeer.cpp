@@ -14,17 +14,6 @@
 #include <exception>
 #include <vector>
 
-void Guarded(const std::function<void()>& call) noexcept
-{
-    try {
-        DispatchEvent(call);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unhandled error in an event handler: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Unhandled error of an unknown kind in an event handler\n");
-    }
-}
-
 bool TPeerHook::eventFilter(QObject* watched, QEvent* event)
 {
     try {
@@ -55,10 +44,7 @@ void TQtPeer::Changed(TChange what)
 
 void TQtPeer::MirrorAll()
 {
-    for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
-                         TChange::EditState, TChange::Checked, TChange::Picture,
-                         TChange::TabStop, TChange::Label, TChange::Hint, TChange::Bounds, TChange::Visible})
-        Changed(what);
+    for (TChange what : kMirrorOrder) Changed(what);
 }
 
 void TQtPeer::Mirror(TChange what)
@@ -104,7 +90,7 @@ bool TQtPeer::EventFilter(QObject* watched, QEvent* event)
             const TFocusReason reason = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason
                                             ? TFocusReason::Tab
                                             : TFocusReason::Other;
-            if (TForm* form = win->ParentForm()) Guarded([&] { form->UserFocusChanged(win, reason); });
+            if (TForm* form = ParentForm(*win)) Guarded([&] { form->UserFocusChanged(win, reason); });
         }
     }
     return false;

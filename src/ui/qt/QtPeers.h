@@ -4,6 +4,7 @@
 // User... calls, which decide what happens. Nothing here keeps state of its own that the
 // control does not hold, except caches of decoded pictures.
 
+#include "ui/Application.h"
 #include "ui/Control.h"
 #include "ui/Peer.h"
 
@@ -25,10 +26,6 @@ class TRadioGroup;
 class TWinControl;
 class QEvent;
 class QLabel;
-
-// Runs a call into the controls through the application's dispatch guard; whatever escapes
-// even that is dropped, since no exception may unwind through Qt's event loop.
-void Guarded(const std::function<void()>& call) noexcept;
 
 class TQtPeer;
 

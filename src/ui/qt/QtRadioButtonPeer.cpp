@@ -10,7 +10,20 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include <optional>
+
 namespace {
+
+std::optional<TArrowKey> ArrowKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Left: return TArrowKey::Left;
+    case Qt::Key_Up: return TArrowKey::Up;
+    case Qt::Key_Right: return TArrowKey::Right;
+    case Qt::Key_Down: return TArrowKey::Down;
+    default: return std::nullopt;
+    }
+}
 
 class TRadioButtonPeer : public TQtPeer {
 public:
@@ -23,7 +36,9 @@ public:
         Attach(radio);
         QObject::connect(radio, &QAbstractButton::clicked, &Hook(), [this] {
             Guarded([&] { FButton.UserClick(); });
-            MirrorGroup();
+            // A click on the checked button would uncheck Qt's widget, and a click on another
+            // one unchecks the siblings in the control only: show the whole group again.
+            FButton.RedrawGroup();
         });
         MirrorAll();
     }
@@ -33,13 +48,10 @@ public:
         if (watched == Widget() && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-                int delta = 0;
-                if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Up) delta = -1;
-                if (key->key() == Qt::Key_Right || key->key() == Qt::Key_Down) delta = +1;
-                if (delta != 0) {
+                if (const std::optional<TArrowKey> arrow = ArrowKeyOf(key->key())) {
                     TRadioButton* target = &FButton;
-                    Guarded([&] { target = FButton.UserArrow(delta); });
-                    MirrorGroup();
+                    Guarded([&] { target = FButton.UserArrow(*arrow); });
+                    FButton.RedrawGroup();
                     if (QWidget* w = target ? PeerWidget(*target) : nullptr) w->setFocus(Qt::OtherFocusReason);
                     return true;
                 }
@@ -71,20 +83,6 @@ protected:
     }
 
 private:
-    // A click on the checked button would uncheck Qt's widget, and a click on another
-    // one unchecks the siblings in the control only: show the whole group again.
-    void MirrorGroup()
-    {
-        if (!FButton.Parent()) return;
-        for (TControl* sibling : FButton.Parent()->Controls()) {
-            if (!dynamic_cast<TRadioButton*>(sibling)) continue;
-            if (auto* peer = dynamic_cast<TQtPeer*>(sibling->Peer())) {
-                peer->Changed(TChange::Checked);
-                peer->Changed(TChange::TabStop);
-            }
-        }
-    }
-
     TRadioButton& FButton;
 };
 

@@ -1,7 +1,7 @@
 #include "ui/qt/QtWindowSystem.h"
 
+#include "base/Exception.h"
 #include "ui/Application.h"
-#include "base/NumberFormat.h"
 #include "base/Resources.h"
 #include "ui/qt/QtConvert.h"
 #include "ui/qt/QtIcon.h"
@@ -37,9 +37,9 @@ std::string ProgramTitle()
     return Application ? Application->Title().ToUtf8() : std::string("NejiKikaku");
 }
 
-// The names (lower case) of the platform plugins installed where Qt looks for them. Only
+// The names (lower case) of the window-system plugins installed where Qt looks for them. Only
 // their metadata is read; no plugin is loaded. Asked only where the answer decides something.
-const QStringList& InstalledPlatforms()
+const QStringList& InstalledPlugins()
 {
     static const QStringList names = [] {
         QStringList folders;
@@ -85,7 +85,7 @@ bool WaylandSocketAnswers(const QByteArray& socketPath)
     return answers;
 }
 
-// Why the platform name cannot start here; nothing when it may.
+// Why the plugin name cannot start here; nothing when it may.
 std::optional<QString> WhyNot(const QString& name)
 {
     if (name == QLatin1String("xcb")) {
@@ -108,19 +108,19 @@ std::optional<QString> WhyNot(const QString& name)
         }
         if (!WaylandSocketAnswers(socketPath))
             return QStringLiteral("Wayland: the display \"%1\" cannot be opened").arg(QString::fromLocal8Bit(display));
-        if (!InstalledPlatforms().contains(name))
+        if (!InstalledPlugins().contains(name))
             return QStringLiteral("Wayland: this installation of Qt cannot use it (the package qt6-wayland brings that)");
         return std::nullopt;
     }
-    if (!InstalledPlatforms().contains(name))
+    if (!InstalledPlugins().contains(name))
         return QStringLiteral("\"%1\": no such window system is installed (installed: %2)")
-            .arg(name, InstalledPlatforms().join(QStringLiteral(", ")));
+            .arg(name, InstalledPlugins().join(QStringLiteral(", ")));
     return std::nullopt;
 }
 
 QtMessageHandler gPreviousHandler = nullptr;
 
-// Active only while the QApplication is being created: Qt reports a platform that would not
+// Active only while the QApplication is being created: Qt reports a plugin that would not
 // start as a fatal message and then aborts the process.
 void StartFailureHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -170,14 +170,14 @@ private:
 
 }  // namespace
 
-void ChooseQtPlatform()
+void ChooseWindowSystem()
 {
     const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
     const QStringList candidates = chosen.isEmpty() ? QStringList{QStringLiteral("wayland"), QStringLiteral("xcb")}
                                                     : chosen.split(u';', Qt::SkipEmptyParts);
     QStringList usable, reasons;
     for (const QString& candidate : candidates) {
-        // A platform may carry options after a colon ("vnc:size=800x600").
+        // A plugin name may carry options after a colon ("vnc:size=800x600").
         const QString name = candidate.section(u':', 0, 0).trimmed().toLower();
         if (const auto reason = WhyNot(name))
             reasons << *reason;

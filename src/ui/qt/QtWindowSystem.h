@@ -1,6 +1,7 @@
 #pragma once
-// The Qt backend's dealings with the window system around the QApplication: choosing the
-// platform before Qt starts, turning a platform that fails to start into a clear error, the
+// The Qt backend's dealings with the window system around the QApplication: choosing Qt's
+// window-system plugin (QPA) before Qt starts, turning one that fails to start into a clear
+// error, the
 // check for a font that can show the window's Japanese texts, and noticing a window that
 // another client destroyed, and handing an icon to an X11 window manager.
 
@@ -12,12 +13,12 @@
 class QApplication;
 class QWidget;
 
-// Decides which of Qt's platforms to start: those of QT_QPA_PLATFORM, or else Wayland and
+// Decides which of Qt's window-system plugins to start: those of QT_QPA_PLATFORM, or else Wayland and
 // then X11, each only if its display answers and its plugin is installed; the ones left are
 // handed to Qt in that order. Throws Exception, naming what is missing, when none is left.
-void ChooseQtPlatform();
+void ChooseWindowSystem();
 
-// Creates the QApplication. Should the chosen platform still fail to start inside Qt, which
+// Creates the QApplication. Should the chosen plugin still fail to start inside Qt, which
 // would abort the process, the program says so on stderr and exits with status 1 instead.
 std::unique_ptr<QApplication> StartQtApplication(int& argc, char** argv);
 

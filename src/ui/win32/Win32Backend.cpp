@@ -4,7 +4,6 @@
 #include "ui/ComboBox.h"
 #include "ui/Form.h"
 #include "ui/LabeledEdit.h"
-#include "base/NumberFormat.h"
 #include "ui/win32/Win32Convert.h"
 #include "ui/win32/Win32Peers.h"
 
@@ -13,8 +12,6 @@
 #include <cwchar>
 
 namespace {
-
-bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // Tab and Shift+Tab in a form's window: the form's tab order decides where the focus goes,
 // and each control whether it is a tab stop. True when the key was taken.

@@ -3,8 +3,8 @@
 
 #include "ui/win32/Win32Peers.h"
 
+#include "base/Exception.h"
 #include "ui/ComboBox.h"
-#include "base/NumberFormat.h"
 #include "ui/win32/Win32Convert.h"
 
 #include <commctrl.h>
@@ -20,9 +20,6 @@ namespace {
 // Posted to the combo box's window once the list's notifications have come.
 constexpr UINT kSettle = WM_APP + 2;
 
-bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The text on the clipboard, empty when it holds none.
 UnicodeString ClipboardText(HWND owner)

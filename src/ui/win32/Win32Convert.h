@@ -1,8 +1,8 @@
 #pragma once
-// Conversions between the window library's values and Win32's: texts, colours and fonts.
+// Conversions between the window library's values and Win32's: texts, colours, fonts and
+// the keyboard's state.
 
 #include "base/Graphics.h"
-#include "ui/LabeledEdit.h"
 #include "base/UnicodeString.h"
 
 #include <windows.h>
@@ -20,6 +20,9 @@ bool HasText(HWND window, const UnicodeString& s);
 // Gives the window the text s, unless it has it already (setting a text redraws the window
 // and, for an edit, empties its undo buffer).
 void SetWindowTextIfDifferent(HWND window, const UnicodeString& s);
+
+// Whether the key (a virtual-key code) was down when the message being handled was sent.
+inline bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // A plain colour as it is; a system colour as the desktop's own.
 COLORREF MapColor(TColor color);

@@ -2,8 +2,8 @@
 
 #include "ui/win32/Win32Peers.h"
 
+#include "base/Exception.h"
 #include "ui/LabeledEdit.h"
-#include "base/NumberFormat.h"
 #include "ui/win32/Win32Convert.h"
 
 #include <algorithm>

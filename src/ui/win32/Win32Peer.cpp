@@ -3,29 +3,16 @@
 
 #include "ui/win32/Win32Peers.h"
 
+#include "base/Exception.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
 #include "ui/PeerKinds.h"
-#include "base/NumberFormat.h"
 #include "ui/win32/Win32Convert.h"
 
 
 #include <algorithm>
 #include <exception>
 #include <unordered_map>
-
-void Guarded(const std::function<void()>& call) noexcept
-{
-    try {
-        DispatchEvent(call);
-    } catch (const std::exception& e) {
-        OutputDebugStringA("Unhandled error in an event handler: ");
-        OutputDebugStringA(e.what());
-        OutputDebugStringA("\n");
-    } catch (...) {
-        OutputDebugStringA("Unhandled error of an unknown kind in an event handler\n");
-    }
-}
 
 HINSTANCE ProgramInstance() { return GetModuleHandleW(nullptr); }
 
@@ -296,10 +283,7 @@ void TWin32Peer::Changed(TChange what)
 void TWin32Peer::MirrorAll()
 {
     FMirroringAll = true;
-    for (TChange what : {TChange::Font, TChange::Color, TChange::Caption, TChange::Items, TChange::Text,
-                         TChange::EditState, TChange::Checked, TChange::Picture,
-                         TChange::TabStop, TChange::Label, TChange::Hint, TChange::Bounds, TChange::Visible})
-        Changed(what);
+    for (TChange what : kMirrorOrder) Changed(what);
     FMirroringAll = false;
 }
 
@@ -356,7 +340,7 @@ bool TWin32Peer::Message(HWND window, UINT message, WPARAM, LPARAM, LRESULT&)
 void TWin32Peer::FocusEntered()
 {
     if (auto* win = dynamic_cast<TWinControl*>(&FControl)) {
-        if (TForm* form = win->ParentForm()) Guarded([&] { form->UserFocusChanged(win); });
+        if (TForm* form = ParentForm(*win)) Guarded([&] { form->UserFocusChanged(win); });
     }
 }
 

@@ -7,6 +7,7 @@
 // No exception may leave a window procedure: every procedure here catches what escapes, and
 // every call into the controls runs through Guarded.
 
+#include "ui/Application.h"
 #include "ui/Control.h"
 #include "ui/Peer.h"
 
@@ -23,10 +24,6 @@ class TPanel;
 class TRadioButton;
 class TRadioGroup;
 class TWinControl;
-
-// Runs a call into the controls through the application's dispatch guard; whatever escapes
-// even that is dropped, since no exception may unwind through a window procedure.
-void Guarded(const std::function<void()>& call) noexcept;
 
 // The module the program's windows and resources belong to.
 HINSTANCE ProgramInstance();

@@ -3,11 +3,24 @@
 
 #include "ui/win32/Win32Peers.h"
 
+#include "base/Exception.h"
 #include "ui/RadioButton.h"
-#include "base/NumberFormat.h"
 #include "ui/win32/Win32Convert.h"
 
+#include <optional>
+
 namespace {
+
+std::optional<TArrowKey> ArrowKeyOf(WPARAM key)
+{
+    switch (key) {
+    case VK_LEFT: return TArrowKey::Left;
+    case VK_UP: return TArrowKey::Up;
+    case VK_RIGHT: return TArrowKey::Right;
+    case VK_DOWN: return TArrowKey::Down;
+    default: return std::nullopt;
+    }
+}
 
 class TRadioButtonPeer : public TWin32Peer {
 public:
@@ -24,19 +37,18 @@ public:
         // A click with the mouse, or the space bar on the focused button.
         if (code != BN_CLICKED) return;
         Guarded([&] { FButton.UserClick(); });
-        MirrorGroup();
+        // A click on another button unchecks its siblings in the controls only: show the
+        // whole group again.
+        FButton.RedrawGroup();
     }
 
     bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
         if (window == Window() && message == WM_KEYDOWN && !Pressed(VK_CONTROL) && !Pressed(VK_MENU)) {
-            int delta = 0;
-            if (wParam == VK_LEFT || wParam == VK_UP) delta = -1;
-            if (wParam == VK_RIGHT || wParam == VK_DOWN) delta = +1;
-            if (delta != 0) {
+            if (const std::optional<TArrowKey> arrow = ArrowKeyOf(wParam)) {
                 TRadioButton* target = &FButton;
-                Guarded([&] { target = FButton.UserArrow(delta); });
-                MirrorGroup();
+                Guarded([&] { target = FButton.UserArrow(*arrow); });
+                FButton.RedrawGroup();
                 if (HWND w = target ? PeerWindow(*target) : nullptr) SetFocus(w);
                 result = 0;
                 return true;
@@ -67,22 +79,6 @@ protected:
     }
 
 private:
-    static bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
-    // A click on another button unchecks its siblings in the controls only: show the whole
-    // group again.
-    void MirrorGroup()
-    {
-        if (!FButton.Parent()) return;
-        for (TControl* sibling : FButton.Parent()->Controls()) {
-            if (!dynamic_cast<TRadioButton*>(sibling)) continue;
-            if (auto* peer = dynamic_cast<TWin32Peer*>(sibling->Peer())) {
-                peer->Changed(TChange::Checked);
-                peer->Changed(TChange::TabStop);
-            }
-        }
-    }
-
     TRadioButton& FButton;
 };
 

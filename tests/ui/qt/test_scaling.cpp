@@ -3,9 +3,9 @@
 // layout stays the same in logical pixels, every caption fits its control, and the drawings
 // are painted from pictures of the display's own density.
 #include "QtProgram.h"
+#include "base/Resources.h"
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
-#include "base/Resources.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/QtIcon.h"
 

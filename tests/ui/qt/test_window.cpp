@@ -1,9 +1,10 @@
 // The main window behind real Qt widgets, driven by real key and mouse events.
 #include "QtProgram.h"
-#include "forms/Quorvel_.h"
-#include "ui/Application.h"
-#include "picture/JPEGImage.h"
 #include "base/Resources.h"
+#include "base/NumberFormat.h"
+#include "forms/Quorvel_.h"
+#include "picture/JPEGImage.h"
+#include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/QtConvert.h"
 #include "ui/qt/QtIcon.h"

@@ -22,12 +22,7 @@ std::string_view EmbeddedLayout()
 
 }  // namespace
 
-TQuorvel_Form1::TQuorvel_Form1() : TQuorvel_Form1(EmbeddedLayout())
-{
-    // The layout has been read, and the pictures' headers; the compiled-in files are not
-    // read again until the drawing is first shown.
-    ReleaseAllResourceMemory();
-}
+TQuorvel_Form1::TQuorvel_Form1() : TQuorvel_Form1(EmbeddedLayout()) {}
 
 TQuorvel_Form1::TQuorvel_Form1(std::string_view layout)
 {

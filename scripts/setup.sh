@@ -11,6 +11,8 @@ PACKAGES=(
   # build
   build-essential g++ clang cmake ninja-build git pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev libxcb1-dev
+  # the first-frame bench (bench/first_frame) watches the window through the DAMAGE extension
+  libxcb-damage0-dev
   libjpeg62-turbo-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev

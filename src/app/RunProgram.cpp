@@ -1,5 +1,6 @@
 #include "app/RunProgram.h"
 
+#include "base/Resources.h"
 #include "forms/Quorvel_.h"
 
 int RunProgram(TApplication& app, const std::function<std::unique_ptr<TBackend>()>& makeBackend)
@@ -11,6 +12,9 @@ int RunProgram(TApplication& app, const std::function<std::unique_ptr<TBackend>(
         Application->Initialize();
         Application->SetMainFormOnTaskBar(true);
         Application->CreateForm(Quorvel_Form1);
+        // The layout has been read, and the pictures' headers: the compiled-in files are not
+        // read again until the drawing is first shown, and their memory goes back meanwhile.
+        ReleaseAllResourceMemory();
         Application->Run();
     } catch (const Exception& e) {
         Application->ShowException(e);

@@ -40,6 +40,17 @@ std::span<const std::uint8_t> LookupResource(std::string_view name);
 // bytes live apart from the table). Defined once per platform.
 std::optional<std::span<const std::uint8_t>> ResourceBytes(const TResourceEntry& entry);
 
+// Says that the program is done with bytes, a part of a compiled-in resource, for now. Where
+// the system allows, the memory they occupy is given back: the bytes stay valid and are read
+// again from the executable file when next used. Anything that is not part of a resource is
+// left alone.
+void ReleaseResourceMemory(std::span<const std::uint8_t> bytes);
+
+// The same for every compiled-in resource at once: for when the program is done with all of
+// them for now. Each call costs the system a round of work (a few tenths of a millisecond on
+// a loaded machine), so they are made sparingly.
+void ReleaseAllResourceMemory();
+
 // As LookupResource, but throws Exception when the resource is missing: for resources the
 // program cannot work without.
 std::span<const std::uint8_t> ResourceOrThrow(std::string_view name);

@@ -21,3 +21,7 @@ std::optional<std::span<const std::uint8_t>> ResourceBytes(const TResourceEntry&
     }
     return std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size);
 }
+
+// The loader maps the resources with the image and pages them itself.
+void ReleaseResourceMemory(std::span<const std::uint8_t>) {}
+void ReleaseAllResourceMemory() {}

@@ -14,7 +14,11 @@ UnicodeString Ascii(const std::string& text) { return UnicodeString::FromUtf8(te
 
 }  // namespace
 
-void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> data)
+void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> data) { Load(data, true); }
+
+void TJPEGImage::LoadFromLastingBytes(std::span<const std::uint8_t> data) { Load(data, false); }
+
+void TJPEGImage::Load(std::span<const std::uint8_t> data, bool copy)
 {
     TJpegHeader header;
     std::string problem;
@@ -40,7 +44,13 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> data)
     if (width < 1 || height < 1)  // the decoders refuse these already
         throw Exception(u"The picture is not a valid JPEG image (it has no pixels).");
 
-    FData.assign(data.begin(), data.end());
+    if (copy) {
+        FData.assign(data.begin(), data.end());
+        FLasting = {};
+    } else {
+        FData = {};
+        FLasting = data;
+    }
     FWidth = static_cast<int>(width);
     FHeight = static_cast<int>(height);
     FPixels.reset();
@@ -51,7 +61,7 @@ const TPixelImage& TJPEGImage::Pixels() const
     if (FPixels) return *FPixels;
 
     TPixelImage image;
-    if (!FData.empty()) {
+    if (!Empty()) {
         image.Width = FWidth;
         image.Height = FHeight;
         try {
@@ -60,7 +70,7 @@ const TPixelImage& TJPEGImage::Pixels() const
             throw EOutOfMemory();
         }
         std::string problem;
-        if (!DecodeJpeg(FData, image, problem))
+        if (!DecodeJpeg(Bytes(), image, problem))
             throw Exception(u"The JPEG picture is damaged and cannot be shown (" + Ascii(problem) + u").");
     }
     FPixels = std::move(image);

@@ -23,9 +23,15 @@ public:
     // too large); the picture then keeps what it held before.
     void LoadFromBytes(std::span<const std::uint8_t> data);
 
-    bool Empty() const { return FData.empty(); }
-    // The bytes as loaded, for a toolkit that decodes the picture itself.
-    std::span<const std::uint8_t> Bytes() const { return FData; }
+    // As LoadFromBytes, but keeps no copy: the picture reads data itself whenever it decodes,
+    // so data must stay unchanged as long as the picture uses it (the program's compiled-in
+    // resources do).
+    void LoadFromLastingBytes(std::span<const std::uint8_t> data);
+
+    bool Empty() const { return Bytes().empty(); }
+    // The bytes as loaded (the copy LoadFromBytes made, or the lasting bytes), for a toolkit
+    // that decodes the picture itself.
+    std::span<const std::uint8_t> Bytes() const { return FData.empty() ? FLasting : std::span<const std::uint8_t>(FData); }
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }
 
@@ -36,7 +42,11 @@ public:
     const TPixelImage& Pixels() const override;
 
 private:
+    // Reads data's header; on success the picture shows data, or a copy of it.
+    void Load(std::span<const std::uint8_t> data, bool copy);
+
     std::vector<std::uint8_t> FData;
+    std::span<const std::uint8_t> FLasting;
     int FWidth = 0;
     int FHeight = 0;
     mutable std::optional<TPixelImage> FPixels;

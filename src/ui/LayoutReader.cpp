@@ -176,7 +176,7 @@ std::shared_ptr<const TGraphic> DoubleSizePicture(const std::string& name, const
     const auto bytes = LookupResource(doubleName);
     if (bytes.empty()) return nullptr;
     auto doubleSize = std::make_shared<TJPEGImage>();
-    doubleSize->LoadFromBytes(bytes);
+    doubleSize->LoadFromLastingBytes(bytes);
     if (doubleSize->Width() != 2 * picture.Width() || doubleSize->Height() != 2 * picture.Height())
         throw TBadValue{doubleName + " is not twice the size of the picture"};
     return doubleSize;
@@ -309,7 +309,7 @@ void TClassRegistry::RegisterImage()
         {"Picture.Resource", Prop<TImage>([](TImage& c, const TValue& v) {
              const std::string name = AsString(v).ToUtf8();
              auto picture = std::make_shared<TJPEGImage>();
-             picture->LoadFromBytes(ResourceOrThrow(name));
+             picture->LoadFromLastingBytes(ResourceOrThrow(name));  // compiled in: read where they are
              auto doubleSize = DoubleSizePicture(name, *picture);
              c.SetPicture(std::move(picture), std::move(doubleSize));
          })},

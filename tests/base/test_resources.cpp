@@ -5,14 +5,41 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 using Bytes = std::vector<std::uint8_t>;
+
+#ifdef __linux__
+// How many of the whole pages inside bytes are mapped into the process now (the "present"
+// bit of /proc/self/pagemap, which the process may read for itself).
+int PresentPages(std::span<const std::uint8_t> bytes)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const int map = open("/proc/self/pagemap", O_RDONLY);
+    if (map < 0) return -1;
+    int present = 0;
+    for (std::uintptr_t at = (begin + page - 1) / page * page; at + page <= begin + bytes.size(); at += page) {
+        std::uint64_t entry = 0;
+        if (pread(map, &entry, 8, off_t(at / page * 8)) != 8) present = -1000;
+        present += int(entry >> 63);
+    }
+    close(map);
+    return present;
+}
+#endif
 }  // namespace
 
 // unit_tests carries its own resource set (tests/CMakeLists.txt): this file and an empty one,
@@ -43,4 +70,39 @@ TEST(ResourceTest, MissingResource)
             EXPECT_EQ(e.Message(), u"Resource \"" + UnicodeString::FromUtf8(name) + u"\" is missing from the program.");
         }
     }
+}
+
+// Memory given back comes back from the executable when read: the bytes stay as they were,
+// and whole pages of resources leave the process meanwhile. Memory that is not a
+// resource's is never touched (dropping ordinary pages would clear them).
+TEST(ResourceTest, ReleasedMemoryKeepsItsBytes)
+{
+    const auto embedded = LookupResource("test/bolt@2x.jpg");
+    ASSERT_GT(embedded.size(), 40000u);
+    const Bytes before(embedded.begin(), embedded.end());
+#ifdef __linux__
+    const int pages = PresentPages(embedded);
+    EXPECT_GE(pages, 8) << "all of it was just read";
+    // A part of it given back takes the pages the system mapped around it along.
+    ReleaseResourceMemory(embedded.subspan(embedded.size() / 2, 16));
+    EXPECT_LE(PresentPages(embedded), pages - 5) << "at least the half on one side of it";
+    ReleaseResourceMemory(embedded);
+    EXPECT_EQ(PresentPages(embedded), 0);
+    EXPECT_EQ(Bytes(embedded.begin(), embedded.end()), before);  // read back from the file
+    EXPECT_GE(PresentPages(embedded), 8);
+    ReleaseAllResourceMemory();
+    EXPECT_EQ(PresentPages(embedded), 0);
+#else
+    ReleaseAllResourceMemory();
+    ReleaseResourceMemory(embedded);
+#endif
+    EXPECT_EQ(Bytes(embedded.begin(), embedded.end()), before);
+
+    Bytes ordinary(64 * 1024, 0x5A);
+    ReleaseResourceMemory(ordinary);
+    EXPECT_TRUE(std::all_of(ordinary.begin(), ordinary.end(), [](std::uint8_t b) { return b == 0x5A; }));
+    // A span that only begins in a resource and runs past its end is not one of its parts.
+    ReleaseResourceMemory({embedded.data(), embedded.size() + 1});
+    ReleaseResourceMemory({});
+    EXPECT_EQ(Bytes(embedded.begin(), embedded.end()), before);
 }

@@ -2,16 +2,19 @@
 # The program as a desktop meets it, on a virtual X display of its own:
 #   1. read through AT-SPI, as a screen reader does (atspi_check.py);
 #   2. on desktops scaled by Xft.dpi: the window's size on the screen follows the factor;
+#      there and under QT_SCALE_FACTOR the window manager gets the icon file's entries as
+#      drawn (icon_check.py);
 #   3. under a dark desktop palette and under none: the window's colours follow.
 # Usage: run_desktop.sh PROGRAM. Screenshots go to $E2E_SHOTS when it is set.
 set -euo pipefail
 
 PROGRAM=$(realpath "$1")
 HERE=$(cd "$(dirname "$0")" && pwd)
+ICON="$HERE/../../resources/MAINICON.ico"
 SHOTS=${E2E_SHOTS:-}
 [ -z "$SHOTS" ] || mkdir -p "$SHOTS"
 
-for tool in Xvfb xrdb xwininfo xdotool xdpyinfo dbus-run-session /usr/bin/import /usr/bin/convert; do
+for tool in Xvfb xrdb xwininfo xdotool xdpyinfo xprop dbus-run-session /usr/bin/import /usr/bin/convert; do
   command -v "$tool" >/dev/null || { echo "run_desktop: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 /usr/bin/python3 -c 'import pyatspi' || { echo "run_desktop: python3-pyatspi is missing" >&2; exit 1; }
@@ -56,6 +59,16 @@ start() {
     sleep 0.1
   done
   [ -n "$window" ] || fail "no window appeared"
+}
+
+# The window's _NET_WM_ICON, once the program has handed it over (just after the first
+# frame), against the icon file.
+icon_is_exact() {
+  for _ in $(seq 50); do
+    xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q "not found" || break
+    sleep 0.1
+  done
+  /usr/bin/python3 "$HERE/icon_check.py" "$window" "$ICON"
 }
 
 stop() {
@@ -103,10 +116,17 @@ for row in "96 582x633" "144 873x950" "192 1164x1266"; do
     sleep 0.5
     /usr/bin/import -silent -window root -crop "${want}+0+0" +repage "$SHOTS/window-dpi$dpi.png"
   fi
+  icons=$(icon_is_exact) || fail "Xft.dpi $dpi: window icon: $icons"
   stop
-  echo "ok: Xft.dpi $dpi -> $want"
+  echo "ok: Xft.dpi $dpi -> $want; icon $icons"
 done
 set_dpi 96
+for factor in 1.5 2; do
+  start QT_SCALE_FACTOR="$factor"
+  icons=$(icon_is_exact) || fail "QT_SCALE_FACTOR=$factor: window icon: $icons"
+  stop
+  echo "ok: QT_SCALE_FACTOR=$factor; icon $icons"
+done
 
 echo "== desktop colours"
 # A dark palette set by the desktop's theme (read by Qt from the KDE colour settings), and

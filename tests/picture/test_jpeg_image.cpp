@@ -403,6 +403,41 @@ TEST(JpegImageTest, FailedLoadKeepsThePicture)
     EXPECT_EQ(image.Pixels().Pixels.size(), 96u * 64u);
 }
 
+// A picture keeps its own copy of the bytes it was loaded from, unless they were said to
+// last: then it reads them where they are, and nothing else changes. Copies of a picture
+// stand on their own either way.
+TEST(JpegImageTest, CopiedOrLastingBytesGiveTheSamePicture)
+{
+    const Bytes original = Picture("gradient");
+    TJPEGImage reference;
+    reference.LoadFromBytes(original);
+    const std::vector<std::uint32_t> want = reference.Pixels().Pixels;
+
+    Bytes scratch = original;
+    TJPEGImage copied;
+    copied.LoadFromBytes(scratch);
+    std::fill(scratch.begin(), scratch.end(), std::uint8_t(0));  // the caller's bytes go
+    EXPECT_EQ(copied.Pixels().Pixels, want) << "a copy of the bytes was kept";
+
+    const Bytes lasting = original;
+    TJPEGImage inPlace;
+    inPlace.LoadFromLastingBytes(lasting);
+    EXPECT_EQ(inPlace.Width(), 37);
+    EXPECT_EQ(inPlace.Pixels().Pixels, want);
+
+    auto held = std::make_unique<TJPEGImage>();
+    held->LoadFromBytes(original);
+    const TJPEGImage copyOfHeld = *held;  // the copy's bytes are its own
+    held.reset();
+    EXPECT_EQ(copyOfHeld.Pixels().Pixels, want);
+
+    // Lasting bytes are checked as any others, and a refused load keeps the picture.
+    EXPECT_THROW(inPlace.LoadFromLastingBytes(Bytes{0xFF, 0xD8, 0xFF}), Exception);
+    EXPECT_EQ(inPlace.Width(), 37);
+    inPlace.LoadFromBytes(NoisyJpeg());  // from lasting bytes to a copy of its own
+    EXPECT_EQ(inPlace.Pixels().Width, 96);
+}
+
 namespace {
 
 // Where the compressed data of each scan begins and ends in a valid picture, where each restart marker

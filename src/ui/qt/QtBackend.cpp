@@ -32,13 +32,9 @@ std::function<void(QMessageBox&)>& MessageBoxObserver()
     return observer;
 }
 
-QIcon LoadProgramIcon()
-{
-    QIcon icon;
-    for (const QImage& image : ReadIcoImages(LookupResource("MAINICON.ico")))
-        icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
-}
+// The icon decodes its images from the compiled-in file whenever a window hands them to the
+// window manager, and keeps none of them.
+QIcon LoadProgramIcon() { return MakeExactIcon(LookupResource("MAINICON.ico")); }
 
 // Runs an action once after the first paint of the widget it watches: queued, so that the
 // frame is flushed to the screen first, or, for work that should not hold up the rest of
@@ -101,13 +97,18 @@ public:
         QWidget* window = PeerWidget(form);
         if (!window) return;
         // The icon's nine images (about half a megabyte for the window manager) are read and
-        // handed over just after the window's first frame, which then appears sooner.
+        // handed over just after the window's first frame, which then appears sooner. On X11
+        // the backend hands them over itself, a few rows at a time; elsewhere Qt gets an
+        // icon for the window and the message boxes.
         FIconLater = std::make_unique<TAfterFirstPaint>(TAfterFirstPaint::TWhen::Later, false,
                                                         [this, target = QPointer<QWidget>(window)] {
+            if (!target) return;
+            const auto file = LookupResource("MAINICON.ico");
+            if (HandIconToX11WindowManager(*target, file)) return;
             if (FIcon.isNull()) FIcon = LoadProgramIcon();
             if (FIcon.isNull()) return;
             QApplication::setWindowIcon(FIcon);  // for the message boxes as well
-            if (target) target->setWindowIcon(FIcon);
+            target->setWindowIcon(FIcon);
         });
         window->installEventFilter(FIconLater.get());
         // Another client may destroy the window (xdotool windowclose, a broken window
@@ -170,6 +171,9 @@ public:
         box->setText(ToQString(text));
         box->setStandardButtons(QMessageBox::Ok);
         box->setDefaultButton(QMessageBox::Ok);
+        // On X11 the box's window gets the icon before it is mapped; elsewhere it has the
+        // application's.
+        HandIconToX11WindowManager(*box, LookupResource("MAINICON.ico"));
         if (const auto& observer = MessageBoxObserver()) {
             try {
                 observer(*box);

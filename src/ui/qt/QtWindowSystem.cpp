@@ -2,12 +2,15 @@
 
 #include "base/Exception.h"
 #include "ui/Application.h"
+#include "base/Resources.h"
 #include "ui/qt/QtConvert.h"
+#include "ui/qt/QtIcon.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
@@ -214,4 +217,57 @@ void WarnWithoutJapaneseFont()
 std::unique_ptr<QAbstractNativeEventFilter> WatchForeignDestruction(QWidget& window, std::function<void()> onDestroyed)
 {
     return std::make_unique<TDestroyWatcher>(window, std::move(onDestroyed));
+}
+
+bool HandIconToX11WindowManager(QWidget& window, std::span<const std::uint8_t> icoFile)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    static constexpr char name[] = "_NET_WM_ICON";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!reply) return false;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    const std::vector<TIcoEntry> entries = ReadIcoEntries(icoFile);
+    // Reading the entries' headers brought parts of the file in; each entry comes back as
+    // it is sent.
+    ReleaseResourceMemory(icoFile);
+    if (entries.empty()) return false;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    // The property is a list of entries, each its width, its height and its rows of ARGB
+    // values; it is sent in pieces, the first replacing what the window had.
+    std::uint8_t mode = XCB_PROP_MODE_REPLACE;
+    const auto send = [&](std::span<const std::uint32_t> values) {
+        xcb_change_property(connection, mode, id, atom, XCB_ATOM_CARDINAL, 32, std::uint32_t(values.size()),
+                            values.data());
+        mode = XCB_PROP_MODE_APPEND;
+    };
+    constexpr int bandRows = 8;  // at most 8 KB of pixels at a time
+    // The rows sent are not needed again: the file's memory goes back every 128 KB of pixels
+    // and at the end (a call at every band would cost more time than it saves memory).
+    constexpr size_t releaseEvery = 128 * 1024 / 4;
+    size_t sinceRelease = 0;
+    for (const TIcoEntry& entry : entries) {
+        bool started = false;
+        DecodeIcoEntryInBands(entry, bandRows, [&](std::span<const std::uint32_t> band) {
+            if (!started) {
+                const std::uint32_t size[] = {std::uint32_t(entry.Size.width()), std::uint32_t(entry.Size.height())};
+                send(size);
+                started = true;
+            }
+            send(band);
+            sinceRelease += band.size();
+            if (sinceRelease >= releaseEvery) {
+                ReleaseResourceMemory(icoFile);
+                sinceRelease = 0;
+            }
+        });
+    }
+    xcb_flush(connection);
+    ReleaseResourceMemory(icoFile);
+    return mode == XCB_PROP_MODE_APPEND;
 }

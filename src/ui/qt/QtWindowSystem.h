@@ -3,10 +3,12 @@
 // window-system plugin (QPA) before Qt starts, turning one that fails to start into a clear
 // error, the
 // check for a font that can show the window's Japanese texts, and noticing a window that
-// another client destroyed.
+// another client destroyed, and handing an icon to an X11 window manager.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QApplication;
 class QWidget;
@@ -27,3 +29,9 @@ void WarnWithoutJapaneseFont();
 // Calls onDestroyed (once) when window's native window is destroyed by someone other than
 // the program, as another X client can do. Watching ends with the returned object.
 std::unique_ptr<class QAbstractNativeEventFilter> WatchForeignDestruction(QWidget& window, std::function<void()> onDestroyed);
+
+// On X11: gives window the entries of the icon file icoFile as its _NET_WM_ICON, each as
+// drawn, a band of rows at a time straight from the file, so that the program holds none of
+// the icon's pixels and, once they are handed over, not the file's pages either. Returns
+// false elsewhere (the caller then gives Qt a QIcon) or when the file has no entries.
+bool HandIconToX11WindowManager(QWidget& window, std::span<const std::uint8_t> icoFile);

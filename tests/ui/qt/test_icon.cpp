@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -121,6 +124,98 @@ TEST(IcoReader, DamagedFilesAreSkippedNotRead)
         ASSERT_EQ(images.size(), d.images) << d.what;
         for (const QImage& image : images) EXPECT_EQ(image.size(), QSize(3, 2)) << d.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The icon made from the file hands out each entry exactly, at every device pixel ratio a
+// desktop may have, and other sizes from the nearest larger entry.
+TEST(ExactIcon, EveryEntryExactlyAtEveryRatioAndOtherSizesFromTheNextLarger)
+{
+    const auto file = LookupResource("MAINICON.ico");
+    const std::vector<QImage> drawn = ReadIcoImages(file);
+    const QIcon icon = MakeExactIcon(file);
+    ASSERT_FALSE(icon.isNull());
+    QList<QSize> sizes;
+    for (const QImage& image : drawn) sizes.push_back(image.size());
+    EXPECT_EQ(icon.availableSizes(), sizes);
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        for (const QImage& image : drawn) {
+            const QPixmap pixmap = icon.pixmap(image.size(), ratio);
+            EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), image)
+                << image.width() << "x" << image.height() << " at " << ratio;
+        }
+    }
+    struct Case {
+        const char* Name;
+        QSize Asked;
+        QSize Given;
+    };
+    const Case others[] = {
+        {"between two entries: the larger scaled down", {40, 40}, {40, 39}},
+        {"a wide box: the entry keeps its proportions", {100, 40}, {40, 40}},
+        {"below the smallest", {10, 10}, {10, 9}},
+        {"beyond the largest: the largest as it is", {512, 512}, {256, 255}},
+    };
+    for (const Case& c : others) {
+        EXPECT_EQ(icon.pixmap(c.Asked, 1.0).size(), c.Given) << c.Name;
+        EXPECT_EQ(icon.actualSize(c.Asked), c.Given) << c.Name;
+    }
+    const std::vector<std::uint8_t> notAnIcon(64, 0);
+    EXPECT_TRUE(MakeExactIcon(notAnIcon).isNull());
+}
+
+// The entries as the directory gives them, before any pixel is read; an entry whose pixels
+// turn out unreadable gives no image rather than a wrong one.
+TEST(ExactIcon, EntriesAreListedFromTheirHeaders)
+{
+    std::vector<std::uint8_t> icon = SmallIcon();
+    const std::vector<TIcoEntry> entries = ReadIcoEntries(icon);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Size, QSize(3, 2));
+    EXPECT_EQ(entries[0].Bytes.data(), icon.data() + 22);
+    ASSERT_TRUE(DecodeIcoEntry(entries[0]).has_value());
+    EXPECT_EQ(DecodeIcoEntry(entries[0])->size(), QSize(3, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// Bands of any height put together give the whole entry; an entry that cannot be read hands
+// out nothing at all, so a half-sent icon never reaches the window manager.
+TEST(ExactIcon, BandsMakeTheWholeEntryOrNothing)
+{
+    const auto file = LookupResource("MAINICON.ico");
+    const std::vector<TIcoEntry> entries = ReadIcoEntries(file);
+    ASSERT_EQ(entries.size(), 9u);
+    for (const int rows : {1, 7, 32, 1000}) {
+        for (const TIcoEntry& entry : entries) {
+            const std::optional<QImage> whole = DecodeIcoEntry(entry);
+            ASSERT_TRUE(whole.has_value());
+            std::vector<std::uint32_t> joined;
+            size_t bands = 0;
+            const bool read = DecodeIcoEntryInBands(entry, rows, [&](std::span<const std::uint32_t> band) {
+                EXPECT_EQ(band.size() % size_t(entry.Size.width()), 0u);
+                EXPECT_LE(band.size(), size_t(entry.Size.width()) * size_t(rows));
+                joined.insert(joined.end(), band.begin(), band.end());
+                ++bands;
+            });
+            EXPECT_TRUE(read);
+            EXPECT_EQ(bands, size_t((entry.Size.height() + rows - 1) / rows));
+            const auto* pixels = reinterpret_cast<const std::uint32_t*>(whole->constBits());
+            EXPECT_TRUE(std::equal(joined.begin(), joined.end(), pixels, pixels + whole->sizeInBytes() / 4))
+                << entry.Size.width() << "x" << entry.Size.height() << " in bands of " << rows;
+        }
+    }
+    std::vector<std::uint8_t> damaged = SmallIcon();
+    TIcoEntry entry = ReadIcoEntries(damaged).at(0);
+    Put16(damaged, 22 + 14, 8);  // now a palette image: the header no longer reads
+    int calls = 0;
+    EXPECT_FALSE(DecodeIcoEntryInBands(entry, 1, [&](std::span<const std::uint32_t>) { ++calls; }));
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

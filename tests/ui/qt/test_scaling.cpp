@@ -7,11 +7,13 @@
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtIcon.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -156,6 +159,34 @@ TEST_F(ScaledWindow, TheDrawingIsPaintedAtTheDisplaysDensity)
             const double sharp = MeanDifference(painted, fromTwice);
             EXPECT_LT(sharp, 0.5);
             EXPECT_LT(sharp * 4, MeanDifference(painted, enlarged));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window manager gets the icon as the X11 platform asks for it: each available size,
+// at the display's device pixel ratio. Whatever the factor, that is the drawn entry, pixel
+// for pixel, for the main window and for the message boxes (the application's icon).
+TEST_F(ScaledWindow, TheIconGivesTheDrawnImagesAtTheDisplaysFactor)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->windowIcon().isNull(), 5000);
+    ASSERT_DOUBLE_EQ(qApp->devicePixelRatio(), WantedRatio());
+    const std::vector<QImage> drawn = ReadIcoImages(LookupResource("MAINICON.ico"));
+    ASSERT_EQ(drawn.size(), 9u);
+    struct Case {
+        const char* Name;
+        QIcon Icon;
+    };
+    const Case cases[] = {{"main window", Window()->windowIcon()}, {"message boxes", QApplication::windowIcon()}};
+    for (const Case& c : cases) {
+        const QList<QSize> sizes = c.Icon.availableSizes();
+        ASSERT_EQ(size_t(sizes.size()), drawn.size()) << c.Name;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const QImage got = c.Icon.pixmap(sizes[qsizetype(i)]).toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(got, drawn[i]) << c.Name << ", entry " << i << ": " << got.width() << "x" << got.height();
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/QtConvert.h"
+#include "ui/qt/QtIcon.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,8 +29,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <xcb/xcb.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,11 +44,40 @@ namespace {
 
 QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
+// The images of a window's _NET_WM_ICON as the X server holds it; none off X11.
+std::vector<QImage> X11Icon(QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return {};
+    static constexpr char name[] = "_NET_WM_ICON";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!atom) return {};
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 1u << 22), nullptr);
+    std::free(atom);
+    if (!reply) return {};
+    std::vector<QImage> images;
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    const size_t count = reply->format == 32 ? size_t(xcb_get_property_value_length(reply)) / 4 : 0;
+    for (size_t i = 0; i + 2 <= count;) {
+        const std::uint32_t w = values[i], h = values[i + 1];
+        if (w == 0 || h == 0 || w > 1024 || h > 1024 || count - i - 2 < size_t(w) * h) break;
+        QImage image(int(w), int(h), QImage::Format_ARGB32);
+        std::memcpy(image.bits(), values + i + 2, size_t(w) * h * 4);
+        images.push_back(image);
+        i += 2 + size_t(w) * h;
+    }
+    std::free(reply);
+    return images;
+}
+
 struct TSeenBox {
     QString Title;
     QString Text;
     QMessageBox::Icon Icon;
     bool ModalAndShown;
+    std::vector<QImage> X11Icon;
 };
 
 class QtWindow : public ::testing::Test {
@@ -73,7 +106,7 @@ protected:
     {
         QTimer::singleShot(0, &box, [this, &box] {
             boxes.push_back({box.windowTitle(), box.text(), box.icon(),
-                             box.isVisible() && QApplication::activeModalWidget() == &box});
+                             box.isVisible() && QApplication::activeModalWidget() == &box, X11Icon(box)});
             QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
         });
     }
@@ -944,6 +977,28 @@ TEST_F(QtWindow, TheWindowIconHasEveryImageOfTheIconFile)
     const QList<QSize> expected = {{16, 15},   {24, 23},   {32, 31},   {48, 47},  {64, 63},
                                    {96, 95},   {144, 143}, {192, 191}, {256, 255}};
     EXPECT_EQ(sizes, expected);
+}
+
+// On X11 the backend hands the icon over itself: the main window and an error box get the
+// icon file's entries exactly as drawn (tests/ui/qt/CMakeLists.txt runs this on a virtual
+// display; on the same display the desktop test checks scaled desktops).
+TEST_F(QtWindow, OnX11TheWindowAndTheErrorBoxGetTheDrawnIcon)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (qEnvironmentVariableIsSet("NEJI_REQUIRE_X11")) FAIL() << "not on X11";
+        GTEST_SKIP() << "not on X11";
+    }
+    Show();
+    const std::vector<QImage> drawn = ReadIcoImages(LookupResource("MAINICON.ico"));
+    ASSERT_EQ(drawn.size(), 9u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !X11Icon(*Window()).empty(); }, 5000));
+    EXPECT_EQ(X11Icon(*Window()), drawn);
+
+    FocusCombo();
+    form->cboxTapSize->OnChange = [](TObject*) { throw Exception(u"テスト"); };
+    Type("M");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].X11Icon, drawn);
 }
 
 TEST_F(QtWindow, ClosingTheMainWindowEndsTheApplication)

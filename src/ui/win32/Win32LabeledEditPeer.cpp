@@ -4,6 +4,7 @@
 
 #include "base/Exception.h"
 #include "ui/LabeledEdit.h"
+#include "ui/win32/Win32Accessible.h"
 #include "ui/win32/Win32Convert.h"
 
 #include <algorithm>
@@ -64,7 +65,11 @@ protected:
             break;
         case TChange::Label: {
             const TBoundLabel& label = FEdit.EditLabel();
+            // The label just before the edit in window order is the edit's name to a screen
+            // reader, which learns of a new caption only when told.
+            const bool renamed = !HasText(FLabel, label.Caption);
             SetWindowTextIfDifferent(FLabel, label.Caption);
+            if (renamed && !MirroringAll()) NotifyNameChange(Window());
             PlaceWindow(FLabel, label.Left, label.Top, label.Width, label.Height);
             break;
         }

@@ -126,8 +126,9 @@ public:
         HWND owner = FMainWindow && IsWindow(FMainWindow) && IsWindowVisible(FMainWindow) ? FMainWindow : nullptr;
         const UINT icon = kind == TMessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION;
         // No box at all (no desktop to show it on): the message goes where the Linux
-        // program's goes then.
-        if (!MessageBoxW(owner, WideOf(text), WideOf(title), MB_OK | icon | (owner ? 0u : MB_TASKMODAL)))
+        // program's goes then. A box that was shown answers with its button's positive
+        // identifier; the system says 0 for one that could not be made, wine -1.
+        if (MessageBoxW(owner, WideOf(text), WideOf(title), MB_OK | icon | (owner ? 0u : MB_TASKMODAL)) <= 0)
             PrintMessageBox(title, text);
     }
 

@@ -10,14 +10,18 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <imm.h>
+#include <io.h>
 #include <oleacc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -233,6 +237,45 @@ TEST_F(Win32Window, WindowHasTheLayoutsClientSizeTitleFrameAndIcon)
     EXPECT_NE(GetClassLongPtrW(window, GCLP_HICON), 0);
     EXPECT_NE(GetClassLongPtrW(window, GCLP_HICONSM), 0);
 }
+
+struct TFirstShowCase {
+    const char* Name;
+    int Command;  // wWinMain's nCmdShow
+    bool Zoomed, Iconic;
+};
+
+class Win32FirstShow : public Win32Window, public ::testing::WithParamInterface<TFirstShowCase> {};
+
+// The main window first shows as the program was started (a shortcut set to maximised or
+// minimised); its controls are there either way.
+TEST_P(Win32FirstShow, TakesTheCommandTheProgramWasStartedWith)
+{
+    app->SetBackend(CreateWin32Backend(GetParam().Command));
+    app->Backend()->ShowForm(*form);
+    HWND window = Win(*form);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) && (GetParam().Iconic || form->TapSizeCount == 17); }));
+    EXPECT_EQ(IsZoomed(window) != FALSE, GetParam().Zoomed);
+    EXPECT_EQ(IsIconic(window) != FALSE, GetParam().Iconic);
+    // A window started minimised is activated, and so filled in, once it is restored.
+    ShowWindow(window, SW_RESTORE);
+    ASSERT_TRUE(WaitFor([&] { return form->TapSizeCount == 17; }));
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
+    // Shown again later, the window is shown as usual, not as the start asked.
+    form->SetVisible(false);
+    form->SetVisible(true);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_FALSE(IsZoomed(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, Win32FirstShow,
+    ::testing::Values(TFirstShowCase{"Normal", SW_SHOWNORMAL, false, false},
+                      TFirstShowCase{"Default", SW_SHOWDEFAULT, false, false},
+                      TFirstShowCase{"Maximised", SW_SHOWMAXIMIZED, true, false},
+                      TFirstShowCase{"Minimised", SW_SHOWMINIMIZED, false, true},
+                      TFirstShowCase{"MinimisedInactive", SW_SHOWMINNOACTIVE, false, true},
+                      TFirstShowCase{"Hidden", SW_HIDE, false, false}),
+    [](const ::testing::TestParamInfo<TFirstShowCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(Win32Window, ControlsGetTheLayoutsFontsAndPlaces)
 {
@@ -623,6 +666,45 @@ TEST_F(Win32Window, InputMethodCharactersAreTypedThroughTheControl)
     ExpectValues(L"10", L"16", L"10");
 }
 
+struct TCompositionCase {
+    const char* Name;
+    std::wstring Result;  // what the input method hands over when the composition completes
+    std::wstring Text;    // the size box's text after it, as after typing the same keys
+};
+
+class Win32Composition : public Win32Window, public ::testing::WithParamInterface<TCompositionCase> {};
+
+// A composition completed by the input method types its result as the same keys typed one by
+// one would.
+TEST_P(Win32Composition, ItsResultIsTypedAsKeysWouldBe)
+{
+    Show();
+    Click(Edit());
+    Type(Edit(), L"\x01" + GetParam().Result);
+    const std::wstring typed = TextOf(Edit());
+    ASSERT_EQ(typed, GetParam().Text);
+    const auto typedValues = std::tuple(TextOf(Win(*form->leditM)), TextOf(Win(*form->leditD)), TextOf(Win(*form->leditH)));
+    Type(Edit(), L"\x01");
+    Key(Edit(), VK_DELETE);
+
+    HIMC context = ImmGetContext(Edit());
+    ASSERT_NE(context, nullptr);
+    const std::wstring& result = GetParam().Result;
+    const DWORD bytes = static_cast<DWORD>(result.size() * sizeof(wchar_t));
+    ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(result.c_str()), bytes, nullptr, 0));
+    ASSERT_TRUE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+    ImmReleaseContext(Edit(), context);
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Edit()) == typed; })) << "now " << TextOf(Edit()).size() << " units";
+    ExpectBox(typed, static_cast<int>(result.size()), static_cast<int>(typed.size() - result.size()));
+    EXPECT_EQ(std::tuple(TextOf(Win(*form->leditM)), TextOf(Win(*form->leditD)), TextOf(Win(*form->leditH))),
+              typedValues);
+}
+
+INSTANTIATE_TEST_SUITE_P(InputMethod, Win32Composition,
+                         ::testing::Values(TCompositionCase{"HalfWidth", L"M10", L"M10×1.5"},
+                                           TCompositionCase{"FullWidth", L"ｍ１０", L"ｍ１０"}),
+                         [](const ::testing::TestParamInfo<TCompositionCase>& info) { return std::string(info.param.Name); });
+
 TEST_F(Win32Window, ArrowsInTheOpenListMoveTheValuesAlongAndReturnChooses)
 {
     Show();
@@ -760,6 +842,46 @@ TEST_F(Win32Window, AnErrorOnActivationIsShownOverTheDrawnWindow)
     EXPECT_TRUE(IsWindowVisible(Win(*form->Panel1)));
     EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
     EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
+}
+
+// Keeps the thread's dialog windows, and so every message box, from being made.
+LRESULT CALLBACK RefuseDialogs(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        wchar_t cls[16] = {};
+        GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 16);
+        if (lstrcmpW(cls, L"#32770") == 0) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// What the program writes to stderr while call runs.
+std::string StderrOf(const std::function<void()>& call)
+{
+    std::fflush(stderr);
+    FILE* file = std::tmpfile();
+    if (!file) return "(no temporary file)";
+    const int saved = _dup(2);
+    _dup2(_fileno(file), 2);
+    call();
+    std::fflush(stderr);
+    _dup2(saved, 2);
+    _close(saved);
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
+TEST_F(Win32Window, AnErrorBoxThatCannotBeShownGoesToStderr)
+{
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseDialogs, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const std::string written = StderrOf([&] { app->ShowException(Exception(u"ネジが見つかりません")); });
+    UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(written, "Nejikikaku: ネジが見つかりません.\n");
 }
 
 TEST_F(Win32Window, APictureThatFailsToDecodeIsReportedOnceOutsideThePaint)

@@ -50,14 +50,7 @@ file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/rcdata-files.txt" CONTENT "${neji_rcd
 
 # GoogleTest from Debian's sources (package googletest), built with this toolchain.
 if(NEJI_TESTS)
-  set(NEJI_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
-  if(NOT EXISTS "${NEJI_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
-    message(FATAL_ERROR "GoogleTest's sources are not in ${NEJI_GOOGLETEST_SOURCE_DIR} (Debian package googletest)")
-  endif()
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  # Its CMakeLists.txt defines GTest::gtest and GTest::gtest_main itself.
-  add_subdirectory("${NEJI_GOOGLETEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(cmake/GoogleTestFromSources.cmake)
 endif()
 
 # The start-up baseline (bench/win32): a bare Win32 program showing the same controls and

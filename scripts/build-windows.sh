@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with mingw-w64, installing what that needs first:
-#   out/windows/i686/NejiKikaku.exe     the 32-bit program (PE32), the one that is shipped
-#   out/windows/x86_64/NejiKikaku.exe   the 64-bit program (PE32+), which wine64 runs here
+#   out/windows/x86_64/NejiKikaku.exe   the 64-bit program (PE32+), the one that is shipped
+#                                       (scripts/package-windows.sh packs it) and that wine64
+#                                       runs here
+#   out/windows/i686/NejiKikaku.exe     the 32-bit program (PE32), for old 32-bit Windows only
 # Both use the GUI subsystem and carry their runtime and resources; no DLL goes beside them.
 #
 #   build-windows.sh            both programs

@@ -3,6 +3,7 @@
 # Safe to run again: apt-get skips what is already there.
 #   setup.sh             everything: the Linux program and the Windows program
 #   setup.sh --windows   only what cross-building and testing the Windows program needs
+#   setup.sh --web       only what building and testing the browser program needs
 #   setup.sh --only P... only the packages P... (for scripts that need a few)
 set -euo pipefail
 
@@ -22,18 +23,28 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-dejavu-core
 )
 # The Windows program: mingw-w64 cross compilers (posix thread model), GoogleTest's sources,
-# and wine64 on a virtual display for running the 64-bit exe and its tests.
+# wine64 on a virtual display for running the 64-bit exe and its tests, and NSIS for its
+# installer.
 WINDOWS_PACKAGES=(
   cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   googletest
   wine wine64 xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-noto-cjk python3
+  nsis
+)
+# The browser program: Debian's emscripten (its JS optimizer needs node-acorn), GoogleTest's
+# sources for the tests under node, and headless Chromium driven by Selenium.
+WEB_PACKAGES=(
+  cmake ninja-build emscripten node-acorn nodejs googletest
+  chromium chromium-driver python3-selenium fonts-ipafont-gothic fonts-dejavu-core
 )
 if [[ ${1:-} == --windows ]]; then
   PACKAGES=("${WINDOWS_PACKAGES[@]}")
+elif [[ ${1:-} == --web ]]; then
+  PACKAGES=("${WEB_PACKAGES[@]}")
 elif [[ ${1:-} == --only ]]; then
   PACKAGES=("${@:2}")
 else
-  PACKAGES+=("${WINDOWS_PACKAGES[@]}")
+  PACKAGES+=("${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}")
 fi
 
 missing=()

@@ -9,7 +9,13 @@
 #   4. the Windows program: both exes cross-built (scripts/build-windows.sh), their files read
 #      back (format, imports, icon, manifest, version record, resources), and the 64-bit
 #      tests run under wine64 on a virtual display (this machine cannot run the 32-bit exe);
-#   5. the Debian package (scripts/package.sh), checked by lintian (no error, no warning), its
+#      then the downloads (scripts/package-windows.sh): the portable zip read back, and the
+#      installer under wine64 through install, start, upgrade, refused downgrade, uninstall;
+#   5. the browser program: built with emscripten (scripts/build-web.sh), its unit and form
+#      tests run under node, its backend and end-to-end tests in headless Chromium
+#      (tests/ui/web/run_web_tests.sh: keys, clicks, paste, composition, accessibility tree,
+#      error box, double-size drawing, phone width, offline after the server stops);
+#   6. the Debian package (scripts/package.sh), checked by lintian (no error, no warning), its
 #      AppStream description and desktop entry by appstreamcli, its dependencies by apt.
 # Exits non-zero when anything fails.
 set -euo pipefail
@@ -67,7 +73,17 @@ for arch in i686 x86_64; do
   python3 tests/windows/test_check_exe.py --arch "$arch" "out/windows/$arch/NejiKikaku.exe"
 done
 bash tests/windows/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir build-windows-x86_64 --output-on-failure
+bash scripts/package-windows.sh
+# A prefix of its own: the installer test must start from a machine where nothing is installed.
+bash tests/windows/wine-env.sh --wm --timeout 600 --shell python3 tests/windows/test_installer.py out/windows
 echo "Windows stage: $((SECONDS - windows_start)) s"
+
+echo "== browser program: built with emscripten, unit and form tests under node, Chromium tests"
+web_start=$SECONDS
+JOBS=$JOBS bash scripts/build-web.sh --tests
+ctest --test-dir build-web --output-on-failure
+bash tests/ui/web/run_web_tests.sh
+echo "browser stage: $((SECONDS - web_start)) s"
 
 echo "== Debian package"
 bash scripts/package.sh

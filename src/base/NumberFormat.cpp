@@ -1,9 +1,12 @@
 #include "base/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 TFormatSettings FormatSettings;
 
@@ -25,8 +28,27 @@ UnicodeString FloatToStr(double value, const TFormatSettings& settings)
     if (value == 0) return u"0";  // also for -0
 
     char buf[64];
+#if defined(__cpp_lib_to_chars)
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     const std::string s(buf, res.ptr);
+#else
+    // Without floating-point to_chars (emscripten's libc++): "%.15g" is the same general
+    // format with 15 significant digits, but with the C locale's decimal point, which is
+    // written as "." here so that the result does not depend on the locale.
+    const int n = std::snprintf(buf, sizeof buf, "%.15g", value);
+    const std::string_view written(buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
+    const std::lconv* lc = std::localeconv();
+    const std::string_view point = lc && lc->decimal_point && *lc->decimal_point ? lc->decimal_point : ".";
+    std::string s;
+    for (size_t i = 0; i < written.size();) {
+        if (written.substr(i, point.size()) == point) {
+            s += '.';
+            i += point.size();
+        } else {
+            s += written[i++];
+        }
+    }
+#endif
 
     // to_chars writes "1.5e+20" / "1e-05"; the program writes "1.5E20" / "1E-5".
     std::u16string out;

@@ -24,6 +24,8 @@ public:
     void LoadFromBytes(std::span<const std::uint8_t> data);
 
     bool Empty() const { return FData.empty(); }
+    // The bytes as loaded, for a toolkit that decodes the picture itself.
+    std::span<const std::uint8_t> Bytes() const { return FData; }
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -174,8 +176,20 @@ double ReadNumber(std::u16string_view s)
         } else if (m >= -400) {
             digits += 'e';
             digits += std::to_string(exponent);
+#if defined(__cpp_lib_to_chars)
             const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (res.ec == std::errc::result_out_of_range)
+            const bool outOfRange = res.ec == std::errc::result_out_of_range;
+#else
+            // Without floating-point from_chars (emscripten's libc++): strtod, which reads the
+            // C locale's decimal point, so the point is written as that. Beyond the range of
+            // double it gives infinity or zero (the digits are not all zero here).
+            const std::lconv* lc = std::localeconv();
+            if (lc && lc->decimal_point && *lc->decimal_point)
+                if (const size_t at = digits.find('.'); at != std::string::npos) digits.replace(at, 1, lc->decimal_point);
+            value = std::strtod(digits.c_str(), nullptr);
+            const bool outOfRange = std::isinf(value) || value == 0;
+#endif
+            if (outOfRange)
                 value = m > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         }
     }

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <ios>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -29,12 +30,14 @@ TEST(FloatToStr, UsesTheSettingsSeparatorNotTheCLocale)
     EXPECT_EQ(FloatToStr(5.5, german), UnicodeString(u"5,5"));
     EXPECT_EQ(FloatToStr(10, german), UnicodeString(u"10"));
 
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+    // Where the locale exists with its own decimal comma (the C library of the browser
+    // build accepts any locale name and keeps '.').
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") && std::string_view(std::localeconv()->decimal_point) == ",") {
         EXPECT_EQ(FloatToStr(2.4, TFormatSettings{}), UnicodeString(u"2.4"));
         LoadFormatSettingsFromLocale();
         EXPECT_EQ(FloatToStr(2.4), UnicodeString(u"2,4"));
-        std::setlocale(LC_ALL, "C");
     }
+    std::setlocale(LC_ALL, "C");
     LoadFormatSettingsFromLocale();
     EXPECT_EQ(FloatToStr(2.4), UnicodeString(u"2.4"));
 }

@@ -1,0 +1,111 @@
+"""Start-up and key response of the browser program, in headless Chromium.
+
+    bench_web.py SITE [--runs N]
+
+1. Navigation to the first frame with the drawing: the program's page (SITE, out/web) against
+   a bare hand-written page with the same controls and the drawing (bench/web/baseline), in
+   alternating runs on one browser, both from warm caches (the program's from its service
+   worker). The time is the largest contentful paint's, which on both pages is the drawing's
+   first frame, counted from the navigation's start. Prints the medians and their ratio.
+2. A key in the size box: for each of the 17 entries' first characters and digits typed with
+   the text selected, whether M, D and H are rewritten before the next animation frame, and
+   how long the page took from the key event to that frame.
+
+Runs under Debian's /usr/bin/python3 (python3-selenium); needs chromium and chromedriver.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "ui", "web"))
+from test_web import Server, make_driver  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+FIRST_FRAME = """
+const done = arguments[arguments.length - 1];
+const finish = (entries) => {
+  const last = entries[entries.length - 1];
+  done({t: last.renderTime || last.startTime, tag: last.element ? last.element.tagName : ''});
+};
+new PerformanceObserver((list, observer) => {
+  const img = list.getEntries().filter((e) => e.element && e.element.tagName === 'IMG');
+  if (img.length) { observer.disconnect(); finish(img); }
+}).observe({type: 'largest-contentful-paint', buffered: true});
+"""
+
+
+def first_frame(driver, url):
+    driver.get(url)
+    result = driver.execute_async_script(FIRST_FRAME)
+    return result["t"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("--runs", type=int, default=21)
+    args = parser.parse_args()
+    here = os.path.dirname(os.path.abspath(__file__))
+    baseline = tempfile.mkdtemp()
+    shutil.copytree(os.path.join(here, "baseline"), baseline, dirs_exist_ok=True)
+    shutil.copy(os.path.join(here, "..", "..", "resources", "bolt.jpg"), baseline)
+    program_server, baseline_server = Server(args.site), Server(baseline)
+    driver = make_driver()
+    driver.set_script_timeout(20)
+    try:
+        # The first visits fill the caches (and install the program's service worker).
+        for _ in range(2):
+            first_frame(driver, program_server.url)
+            first_frame(driver, baseline_server.url)
+        program, bare = [], []
+        for _ in range(args.runs):
+            program.append(first_frame(driver, program_server.url))
+            bare.append(first_frame(driver, baseline_server.url))
+        mp, mb = statistics.median(program), statistics.median(bare)
+        print("first frame with the drawing, %d alternating runs each (ms from navigation start):" % args.runs)
+        print("  program   median %6.1f  min %6.1f  max %6.1f" % (mp, min(program), max(program)))
+        print("  baseline  median %6.1f  min %6.1f  max %6.1f" % (mb, min(bare), max(bare)))
+        print("  ratio of the medians %.2f" % (mp / mb))
+
+        driver.get(program_server.url)
+        driver.execute_script("document.getElementById('neji-cboxTapSize').focus()")
+        same_frame, delays = 0, []
+        keys = ["M"] + list("1234568") + ["M"]
+        for key in keys:
+            driver.execute_script("const b = document.getElementById('neji-cboxTapSize'); b.select();"
+                                  "window.nejiProbe = null;"
+                                  "document.addEventListener('keydown', (e) => {"
+                                  "  requestAnimationFrame(() => { window.nejiProbe = {"
+                                  "    edits: ['M', 'D', 'H'].map((x) => document.getElementById('neji-ledit' + x).value),"
+                                  "    delay: performance.now() - e.timeStamp}; });"
+                                  "}, {once: true, capture: true});")
+            ActionChains(driver).send_keys(key).perform()
+            probe = None
+            while probe is None:
+                probe = driver.execute_script("return window.nejiProbe")
+            time.sleep(0.2)  # anything the page would still do later has been done by now
+            final = driver.execute_script("return ['M', 'D', 'H'].map((x) => document.getElementById('neji-ledit' + x).value)")
+            text = driver.execute_script("return document.getElementById('neji-cboxTapSize').value")
+            if probe["edits"] == final:
+                same_frame += 1
+            delays.append(probe["delay"])
+            probe["m"], probe["d"] = final[0], final[1]
+            print("  key %-2s -> %-10s M %-3s D %-4s, next frame %.1f ms after the key event"
+                  % (key, text, probe["m"], probe["d"], probe["delay"]))
+        print("keys whose M, D and H were rewritten before the next frame: %d of %d; median key to frame %.1f ms"
+              % (same_frame, len(keys), statistics.median(delays)))
+    finally:
+        driver.quit()
+        program_server.stop()
+        baseline_server.stop()
+        shutil.rmtree(baseline, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

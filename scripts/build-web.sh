@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the browser program with Debian's emscripten, installing what that needs first, and
+# puts the site together in out/web/: index.html, the program (NejiKikaku.js and .wasm), its
+# style sheet and start script, the web app manifest, the icons and the service worker. Every
+# path in it is relative: serve the folder from any static server, e.g.
+#   python3 -m http.server -d out/web
+#
+#   build-web.sh           the site
+#   build-web.sh --tests   also the unit and form tests (build-web/tests, run under node)
+#                          and the backend test page (out/web-test/)
+# The build folder is build-web; JOBS sets the parallel compile jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+tests=OFF
+case "${1:-}" in
+  "") ;;
+  --tests) tests=ON ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
+
+bash scripts/setup.sh --web
+source scripts/web-env.sh
+
+echo "== browser program (emscripten $(emcc --version | head -n 1 | awk '{print $(NF-1)}'))"
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEJI_TESTS=$tests \
+  -DNEJI_NODE="$NEJI_NODE" -DNEJI_NODE_FLAGS="${NEJI_NODE_FLAGS[*]}" >/dev/null
+if [[ $tests == ON ]]; then
+  cmake --build build-web -j "$JOBS"
+else
+  cmake --build build-web -j "$JOBS" --target NejiKikaku
+fi
+
+# site OUT PROGRAM: the site in OUT with the program PROGRAM(.js, .wasm).
+site() {
+  local out=$1 program=$2
+  rm -rf "$out"
+  mkdir -p "$out/icons"
+  cp resources/web/index.html resources/web/neji.css resources/web/start.js resources/web/manifest.webmanifest "$out/"
+  cp "$program.js" "$program.wasm" "$out/"
+  for size in 48 96 128 256; do
+    cp "resources/icons/hicolor/${size}x${size}/apps/neji-kikaku.png" "$out/icons/neji-kikaku-$size.png"
+  done
+  cp resources/icons/neji-kikaku.svg "$out/icons/neji-kikaku.svg"
+  # The service worker keeps every file of the site; its cache is named by their digest.
+  local files digest list
+  files=$(cd "$out" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)
+  digest=$(cd "$out" && sha256sum $files | sha256sum | cut -c1-16)
+  list=$(printf '%s\n' ./ $files | sed "s/.*/'&'/" | paste -sd, -)
+  sed -e "s/@DIGEST@/$digest/" -e "s|@FILES@|$list|" resources/web/sw.js.in > "$out/sw.js"
+  echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
+}
+site out/web build-web/NejiKikaku
+if [[ $tests == ON ]]; then site out/web-test build-web/web-test/NejiKikaku; fi

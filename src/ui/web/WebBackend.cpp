@@ -1,0 +1,144 @@
+#include "ui/web/WebBackend.h"
+
+#include "ui/Application.h"
+#include "ui/Form.h"
+#include "ui/web/WebConvert.h"
+#include "ui/web/WebPeers.h"
+
+#include <deque>
+#include <utility>
+
+namespace {
+
+// The error and message box: a modal <dialog> with the application's title, the text and an
+// OK button. The page cannot wait for it, so ShowMessageBox returns at once; the dialog keeps
+// the rest of the page from the user until it is closed, and boxes that come meanwhile are
+// shown one after the other.
+class TMessageDialog {
+public:
+    void Show(const UnicodeString& title, const UnicodeString& text, TMessageKind kind)
+    {
+        FWaiting.push_back({title, text, kind});
+        if (!FOpen) Next();
+    }
+
+private:
+    struct TMessage {
+        UnicodeString Title;
+        UnicodeString Text;
+        TMessageKind Kind;
+    };
+
+    void Make()
+    {
+        FDialog = TDomNode::Create("dialog");
+        FDialog.SetAttr("id", "neji-message");
+        FDialog.SetAttr("aria-labelledby", "neji-message-title");
+        FDialog.SetAttr("aria-describedby", "neji-message-text");
+        FDialog.SetStyle("font", "13px \"Tahoma\", \"Yu Gothic UI\", \"Meiryo UI\", \"Noto Sans CJK JP\", \"IPAGothic\", sans-serif");
+        FDialog.AddStyles("min-width: 240px; max-width: min(480px, 90vw); padding: 0; border: 1px solid #7a7a7a");
+        FTitle = TDomNode::Create("h1");
+        FTitle.SetAttr("id", "neji-message-title");
+        FTitle.AddStyles("font: inherit; margin: 0; padding: 6px 10px; background: #ffffff; border-bottom: 1px solid #d0d0d0");
+        FDialog.Append(FTitle);
+        FBody = TDomNode::Create("div");
+        FBody.AddStyles("display: flex; gap: 12px; align-items: flex-start; padding: 16px 14px");
+        FIcon = TDomNode::Create("span");
+        FIcon.SetAttr("aria-hidden", "true");
+        FIcon.AddStyles("flex: none; width: 32px; height: 32px; border-radius: 50%; color: #ffffff; font: bold 20px sans-serif; display: flex; align-items: center; justify-content: center");
+        FBody.Append(FIcon);
+        FText = TDomNode::Create("p");
+        FText.SetAttr("id", "neji-message-text");
+        FText.AddStyles("margin: 6px 0 0 0; white-space: pre-wrap; overflow-wrap: anywhere");
+        FBody.Append(FText);
+        FDialog.Append(FBody);
+        auto buttons = TDomNode::Create("form");
+        buttons.SetAttr("method", "dialog");
+        buttons.AddStyles("margin: 0; padding: 8px 10px; text-align: right; background: #f0f0f0");
+        FOk = TDomNode::Create("button");
+        FOk.SetAttr("id", "neji-message-ok");
+        FOk.SetText(u"OK");
+        FOk.SetStyle("min-width", "75px");
+        buttons.Append(FOk);
+        FDialog.Append(buttons);
+        TDomNode::Body().Append(FDialog);
+        FClosed = std::make_unique<TDomListener>(FDialog, "close", [this](const TDomEvent&) { Closed(); });
+    }
+
+    void Next()
+    {
+        if (FWaiting.empty()) return;
+        if (!FDialog) Make();
+        TMessage m = std::move(FWaiting.front());
+        FWaiting.pop_front();
+        FTitle.SetText(m.Title);
+        FText.SetText(m.Text);
+        const bool error = m.Kind == TMessageKind::Error;
+        FIcon.SetText(error ? u"\u2715" : u"i");
+        FIcon.SetStyle("background", error ? "#c42b1c" : "#0067c0");
+        FOpen = true;
+        FDialog.Call("showModal");
+        FOk.Call("focus");
+    }
+
+    // The focus goes back to where it was in the form, as when a desktop message box closes.
+    void Closed()
+    {
+        FOpen = false;
+        if (!FWaiting.empty()) {
+            Next();
+            return;
+        }
+        if (Application && Application->MainForm())
+            if (TWinControl* active = Application->MainForm()->ActiveControl()) {
+                active->Changed(TChange::Focus);
+                active->Changed(TChange::EditState);
+            }
+    }
+
+    TDomNode FDialog, FTitle, FBody, FIcon, FText, FOk;
+    std::unique_ptr<TDomListener> FClosed;
+    std::deque<TMessage> FWaiting;
+    bool FOpen = false;
+};
+
+class TWebBackend : public TBackend {
+public:
+    void ShowForm(TForm& form) override
+    {
+        CreatePeers(form);
+        if (form.Visible())
+            form.Changed(TChange::Visible);
+        else
+            form.SetVisible(true);
+        form.SelectFirst();
+        // The page is the one window, shown now: the form becomes active once, here.
+        Guarded([&] { form.UserActivated(); });
+    }
+
+    // The browser runs the event loop; it goes on after main returns.
+    void Run() override {}
+    // A page does not end itself; closing its tab ends the program.
+    void Quit() override {}
+
+    void ShowMessageBox(const UnicodeString& title, const UnicodeString& text, TMessageKind kind) override
+    {
+        FMessages.Show(title, text, kind);
+    }
+
+    TTextSize MeasureText(const TFont& font, const UnicodeString& text) const override
+    {
+        return MeasureTextInPage(font, text);
+    }
+
+    UnicodeString DecimalSeparator() const override { return PageDecimalSeparator(); }
+
+private:
+    TMessageDialog FMessages;
+};
+
+}  // namespace
+
+std::unique_ptr<TBackend> CreateWebBackend() { return std::make_unique<TWebBackend>(); }
+
+const TDomNode* WebElementOf(const TControl& control) { return PeerElement(control); }

@@ -1,0 +1,18 @@
+#pragma once
+// The browser backend of the window library: the controls as HTML elements of the page the
+// program runs in (emscripten).
+
+#include "ui/Backend.h"
+
+#include <memory>
+
+class TControl;
+class TDomNode;
+
+// Creates the backend. The page's event loop is the browser's: Run returns at once, and the
+// program goes on answering events after main has returned, so the application object and
+// its forms must outlive main.
+std::unique_ptr<TBackend> CreateWebBackend();
+
+// The element that shows control (nullptr while it has no peer).
+const TDomNode* WebElementOf(const TControl& control);

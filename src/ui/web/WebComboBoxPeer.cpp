@@ -1,0 +1,386 @@
+// The peer of a combo box: the WAI-ARIA combobox pattern. A text <input role=combobox> with a
+// button and a listbox of the entries. Every edit of the text goes to the control (typing,
+// deleting and pasting as beforeinput, an input method's text when its composition ends, the
+// list keys as keydown); the browser's own edit is cancelled and the peer shows the control's
+// text and selection again. Edits the control has no call of its own for (cut, drop, deleting
+// a word) reach it as the finished text.
+
+#include "ui/web/WebPeers.h"
+
+#include "ui/Application.h"
+#include "ui/ComboBox.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The control's undo history, where the control has one.
+template <class Box>
+bool UndoIn(Box& box, bool redo)
+{
+    if constexpr (requires { box.UserUndo(); box.UserRedo(); }) {
+        if (redo)
+            box.UserRedo();
+        else
+            box.UserUndo();
+        return true;
+    } else {
+        return false;
+    }
+}
+
+constexpr int kButtonWidth = 22;
+
+class TComboBoxPeer : public TWebPeer {
+public:
+    TComboBoxPeer(TComboBox& box, const TDomNode& parent) : TWebPeer(box), FBox(box)
+    {
+        const UnicodeString id = UnicodeString(u"neji-") + box.Name();
+        FListId = id + u"-list";
+        Attach(TDomNode::Create("div"), parent);
+        Element().AddStyles("border: 1px solid #7a7a7a; background-color: #ffffff");
+
+        FInput = TDomNode::Create("input");
+        FInput.SetAttr("type", "text");
+        FInput.SetAttr("id", id);
+        FInput.SetAttr("role", "combobox");
+        FInput.SetAttr("aria-autocomplete", "both");
+        FInput.SetAttr("aria-expanded", "false");
+        FInput.SetAttr("aria-controls", FListId);
+        FInput.SetAttr("autocomplete", "off");
+        FInput.SetAttr("autocapitalize", "off");
+        FInput.SetAttr("spellcheck", "false");
+        FInput.SetInt("maxLength", box.MaxLength());
+        FInput.AddStyles("position: absolute; left: 0; top: 0; bottom: 0; border: 0; outline-offset: -2px; padding: 0 3px; margin: 0; box-sizing: border-box; font: inherit; color: inherit; background: transparent");
+        FInput.SetStyle("width", "calc(100% - " + Px(kButtonWidth) + ")");
+        Element().Append(FInput);
+
+        // The button opens the list for the mouse and touch; the keyboard has Alt+Down and F4.
+        FButton = TDomNode::Create("button");
+        FButton.SetAttr("type", "button");
+        FButton.SetAttr("tabindex", "-1");
+        FButton.SetAttr("aria-hidden", "true");
+        FButton.SetText(u"\u25BE");
+        FButton.AddStyles("position: absolute; right: 0; top: 0; bottom: 0; margin: 0; padding: 0; border: 0; border-left: 1px solid #c0c0c0; background: #f0f0f0; font-size: 14px; color: #000; touch-action: manipulation");
+        FButton.SetStyle("width", Px(kButtonWidth));
+        Element().Append(FButton);
+
+        FList = TDomNode::Create("ul");
+        FList.SetAttr("role", "listbox");
+        FList.SetAttr("id", FListId);
+        FList.SetAttr("tabindex", "-1");
+        FList.AddStyles("position: absolute; left: -1px; top: 100%; margin: 0; padding: 0; list-style: none; overflow-y: auto; background: #ffffff; border: 1px solid #7a7a7a; box-sizing: border-box; z-index: 10; line-height: 1.3");
+        FList.SetBool("hidden", true);
+        Element().Append(FList);
+
+        Listen(FInput, "keydown", [this](const TDomEvent& e) { Key(e); });
+        Listen(FInput, "beforeinput", [this](const TDomEvent& e) { BeforeInput(e); });
+        Listen(FInput, "input", [this](const TDomEvent& e) { Input(e); });
+        Listen(FInput, "compositionend", [this](const TDomEvent& e) { CompositionEnd(e); });
+        for (const char* type : {"select", "keyup", "mouseup", "selectionchange"})
+            Listen(FInput, type, [this](const TDomEvent&) { ReportSelection(); });
+        Listen(FInput, "blur", [this](const TDomEvent&) { Close(); });
+        // The focus stays in the text while the mouse works the button and the list.
+        Listen(FButton, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
+        Listen(FList, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
+        Listen(FButton, "click", [this](const TDomEvent&) {
+            if (!FInput.IsFocused()) FInput.Call("focus");
+            if (FOpen)
+                Close();
+            else
+                Open();
+        });
+        Listen(FList, "click", [this](const TDomEvent& e) {
+            const int index = e.TargetOption();
+            if (index < 0) return;
+            Close();
+            Guarded([&] { FBox.UserChoose(index); });
+            MirrorEdit();
+        });
+        MirrorAll();
+    }
+
+    const TDomNode& FocusElement() const override { return FInput; }
+
+protected:
+    bool Focusable() const override { return true; }
+
+    void Mirror(TChange what) override
+    {
+        switch (what) {
+        case TChange::Items:
+            MirrorItems();
+            MirrorEdit();
+            break;
+        case TChange::EditState:
+            MirrorEdit();
+            break;
+        case TChange::Bounds:
+            TWebPeer::Mirror(what);
+            FList.SetStyle("width", Px(FBox.Width()));
+            break;
+        case TChange::Hint:
+            // The box has no label of its own: its hint names the text and the list.
+            FInput.SetAttr("aria-label", FBox.Hint());
+            FList.SetAttr("aria-label", FBox.Hint());
+            break;
+        default:
+            TWebPeer::Mirror(what);
+            break;
+        }
+    }
+
+private:
+    int Count() const { return FBox.Items().Count(); }
+
+    void MirrorItems()
+    {
+        FOptions.clear();
+        FList.SetText(u"");
+        for (int i = 0; i < Count(); ++i) {
+            TDomNode option = TDomNode::Create("li");
+            option.SetAttr("role", "option");
+            option.SetAttr("id", OptionId(i));
+            option.SetAttr("data-option", std::to_string(i).c_str());
+            option.AddStyles("padding: 0 3px; white-space: nowrap; cursor: default");
+            option.SetText(FBox.Items()[i]);
+            FList.Append(option);
+            FOptions.push_back(std::move(option));
+        }
+        // The open list shows DropDownCount rows, as the desktop programs do.
+        const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, Count())));
+        FList.SetStyle("max-height", "calc(" + std::to_string(rows) + " * 1.3em + 2px)");
+        FHighlight = -1;
+    }
+
+    UnicodeString OptionId(int i) const { return FListId + u"-" + UnicodeString::FromUtf8(std::to_string(i)); }
+
+    void Key(const TDomEvent& e)
+    {
+        if (e.Bool("isComposing")) return;  // the input method's own keys
+        SyncSelection();
+        const UnicodeString key = e.String("key");
+        const bool ctrl = e.Bool("ctrlKey") || e.Bool("metaKey");
+        const bool alt = e.Bool("altKey");
+        const bool shift = e.Bool("shiftKey");
+
+        if (ctrl && !alt && (key == u"z" || key == u"Z" || key == u"y" || key == u"Y")) {
+            const bool redo = key == u"y" || key == u"Y" || shift;
+            e.PreventDefault();
+            Undo(redo);
+            return;
+        }
+        if ((alt && (key == u"ArrowDown" || key == u"ArrowUp")) || (key == u"F4" && !ctrl && !alt)) {
+            e.PreventDefault();
+            if (FOpen)
+                Close();
+            else if (key != u"ArrowUp")
+                Open();
+            return;
+        }
+        if (ctrl || alt) return;
+        if (FOpen) {
+            ListKey(e, key);
+            return;
+        }
+        if (key == u"ArrowUp" || key == u"ArrowDown") {
+            e.PreventDefault();
+            Guarded([&] { FBox.UserStep(key == u"ArrowUp" ? -1 : +1); });
+            MirrorEdit();
+        } else if (key == u"Enter" || key == u"PageUp" || key == u"PageDown") {
+            e.PreventDefault();  // these change nothing in a closed box
+        }
+    }
+
+    // A key in the open list. The arrows, Home, End and the page keys move the highlight, and
+    // its entry goes into the box at once; Enter takes the highlighted entry and closes the
+    // list; Escape closes it and leaves the box as the keys left it; Tab closes it and goes on.
+    void ListKey(const TDomEvent& e, const UnicodeString& key)
+    {
+        const int page = std::max(1, FBox.DropDownCount() - 1);
+        int target = -2;
+        if (key == u"ArrowDown") target = FHighlight + 1;
+        if (key == u"ArrowUp") target = FHighlight < 0 ? 0 : FHighlight - 1;
+        if (key == u"PageDown") target = FHighlight + page;
+        if (key == u"PageUp") target = FHighlight - page;
+        if (key == u"Home") target = 0;
+        if (key == u"End") target = Count() - 1;
+        if (target != -2) {
+            e.PreventDefault();
+            if (Count() == 0) return;
+            target = std::clamp(target, 0, Count() - 1);
+            SetHighlight(target);
+            Guarded([&] { FBox.UserHighlight(target); });
+            MirrorEdit();
+        } else if (key == u"Enter") {
+            e.PreventDefault();
+            const int chosen = FHighlight;
+            Close();
+            if (chosen >= 0) Guarded([&] { FBox.UserHighlight(chosen); });
+            MirrorEdit();
+        } else if (key == u"Escape") {
+            e.PreventDefault();
+            Close();
+        } else if (key == u"Tab") {
+            Close();
+        }
+    }
+
+    void BeforeInput(const TDomEvent& e)
+    {
+        const UnicodeString type = e.String("inputType");
+        if (e.Bool("isComposing") || type == u"insertCompositionText" || type == u"deleteCompositionText")
+            return;  // the input method shows its text; it reaches the box when it is done
+        SyncSelection();
+        if (type == u"insertText") {
+            e.PreventDefault();
+            const UnicodeString data = e.String("data");
+            if (!data.IsEmpty()) Guarded([&] { FBox.UserType(data); });
+        } else if (type == u"insertFromPaste" || type == u"insertFromPasteAsQuotation") {
+            e.PreventDefault();
+            const UnicodeString text = e.TransferText();
+            Guarded([&] { FBox.UserPaste(text); });
+        } else if (type == u"deleteContentBackward") {
+            e.PreventDefault();
+            Guarded([&] { FBox.UserBackspace(); });
+        } else if (type == u"deleteContentForward") {
+            e.PreventDefault();
+            Guarded([&] { FBox.UserDelete(); });
+        } else if (type == u"historyUndo" || type == u"historyRedo") {
+            e.PreventDefault();
+            Undo(type == u"historyRedo");
+        } else if (type == u"insertLineBreak" || type == u"insertParagraph") {
+            e.PreventDefault();
+        } else {
+            return;  // cut, drop, word deletion ...: the finished text arrives with input
+        }
+        MirrorEdit();
+    }
+
+    void Input(const TDomEvent& e)
+    {
+        if (e.Bool("isComposing")) return;
+        const UnicodeString text = FInput.GetString("value");
+        if (text == FBox.Text()) return;
+        const int caret = FInput.GetInt("selectionEnd");
+        Guarded([&] { FBox.UserEditText(text, caret); });
+        MirrorEdit();
+    }
+
+    // The input method is done: the text it showed goes, and what it committed is typed.
+    void CompositionEnd(const TDomEvent& e)
+    {
+        const UnicodeString data = e.String("data");
+        ForceMirror();
+        if (!data.IsEmpty()) Guarded([&] { FBox.UserType(data); });
+        MirrorEdit();
+    }
+
+    void Undo(bool redo)
+    {
+        Guarded([&] { UndoIn(FBox, redo); });
+        MirrorEdit();
+    }
+
+    void Open()
+    {
+        if (FOpen) return;
+        FOpen = true;
+        FList.SetBool("hidden", false);
+        FInput.SetAttr("aria-expanded", "true");
+        SetHighlight(FBox.ItemIndex());
+    }
+
+    void Close()
+    {
+        if (!FOpen) return;
+        FOpen = false;
+        FList.SetBool("hidden", true);
+        FInput.SetAttr("aria-expanded", "false");
+        SetHighlight(-1);
+    }
+
+    // The open list's highlight: shown, scrolled into view, and announced as the active
+    // option.
+    void SetHighlight(int index)
+    {
+        if (FHighlight >= 0 && FHighlight < static_cast<int>(FOptions.size())) {
+            // Back to the style sheet's colours (which show where the mouse is).
+            FOptions[FHighlight].SetStyle("background-color", "");
+            FOptions[FHighlight].SetStyle("color", "");
+        }
+        FHighlight = index >= 0 && index < static_cast<int>(FOptions.size()) ? index : -1;
+        if (FHighlight < 0) {
+            FInput.RemoveAttr("aria-activedescendant");
+            return;
+        }
+        const TDomNode& option = FOptions[FHighlight];
+        option.AddStyles("background-color: #0078d7; color: #ffffff");
+        if (FOpen) {
+            FInput.SetAttr("aria-activedescendant", OptionId(FHighlight));
+            const int top = option.GetInt("offsetTop");
+            const int height = option.GetInt("offsetHeight");
+            const int scroll = FList.GetInt("scrollTop");
+            const int view = FList.GetInt("clientHeight");
+            if (top < scroll) FList.SetInt("scrollTop", top);
+            if (top + height > scroll + view) FList.SetInt("scrollTop", top + height - view);
+        }
+    }
+
+    // The browser moved the caret or selection (arrows, Home, End, the mouse, select all).
+    void ReportSelection()
+    {
+        if (FMirroring) return;
+        SyncSelection();
+    }
+
+    // Tells the control where the browser's caret is, when it moved there by itself. Within
+    // one of its own edits the browser reports positions in a text the control has not seen
+    // yet; the edit itself arrives next.
+    void SyncSelection()
+    {
+        if (FInput.GetString("value") != FBox.Text()) return;
+        const int start = FInput.GetInt("selectionStart");
+        const int end = FInput.GetInt("selectionEnd");
+        if (start == FBox.SelStart() && end - start == FBox.SelLength()) return;
+        Guarded([&] { FBox.UserSelect(start, end - start); });
+    }
+
+    void MirrorEdit()
+    {
+        if (FMirroring) return;
+        FMirroring = true;
+        if (FInput.GetString("value") != FBox.Text()) FInput.SetString("value", FBox.Text());
+        FInput.SetSelection(FBox.SelStart(), FBox.SelStart() + FBox.SelLength());
+        for (int i = 0; i < static_cast<int>(FOptions.size()); ++i)
+            FOptions[i].SetAttr("aria-selected", i == FBox.ItemIndex() ? "true" : "false");
+        if (FOpen && FBox.ItemIndex() >= 0) SetHighlight(FBox.ItemIndex());
+        FMirroring = false;
+    }
+
+    // The text and selection written again even where they look the same (after an input
+    // method's composition, which the page shows but the control never saw).
+    void ForceMirror()
+    {
+        FInput.SetString("value", FBox.Text());
+        MirrorEdit();
+    }
+
+    TComboBox& FBox;
+    UnicodeString FListId;
+    TDomNode FInput;
+    TDomNode FButton;
+    TDomNode FList;
+    std::vector<TDomNode> FOptions;
+    bool FOpen = false;
+    int FHighlight = -1;  // the open list's highlighted entry
+    bool FMirroring = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TWebPeer> MakeChildPeer(TComboBox& box, const TDomNode& parent)
+{
+    return std::make_unique<TComboBoxPeer>(box, parent);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The page as the browser backend sees it: DOM objects held by number (WebGlue.js keeps the
+// objects), their attributes, styles and properties, events reported to a C++ function, and
+// the conversions of the window library's values to CSS. Texts go to and from the page as
+// UTF-16 code units, unchanged.
+
+#include "base/Graphics.h"
+#include "base/UnicodeString.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// One DOM object (or any JavaScript value) the program holds; released with the handle.
+class TDomNode {
+public:
+    TDomNode() = default;
+    explicit TDomNode(int handle) : FHandle(handle) {}
+    ~TDomNode();
+    TDomNode(TDomNode&& other) noexcept : FHandle(other.FHandle) { other.FHandle = 0; }
+    TDomNode& operator=(TDomNode&& other) noexcept;
+    TDomNode(const TDomNode&) = delete;
+    TDomNode& operator=(const TDomNode&) = delete;
+
+    // A new element of tag, not yet in the document.
+    static TDomNode Create(const char* tag);
+    // document.getElementById(id); empty when there is none.
+    static TDomNode ById(const char* id);
+    static TDomNode Body();
+
+    int Handle() const { return FHandle; }
+    explicit operator bool() const { return FHandle != 0; }
+
+    void Append(const TDomNode& child) const;
+    void Remove() const;  // from the document
+    void SetAttr(const char* name, const UnicodeString& value) const;
+    void SetAttr(const char* name, const char* value) const;
+    void RemoveAttr(const char* name) const;
+    void SetStyle(const char* property, const std::string& value) const;
+    // Several declarations at once, as CSS writes them: "position: absolute; left: 0".
+    void AddStyles(const char* declarations) const;
+    void SetText(const UnicodeString& text) const;  // textContent
+    // Properties of the element (value, checked, tabIndex, selectionStart ...).
+    UnicodeString GetString(const char* property) const;
+    void SetString(const char* property, const UnicodeString& value) const;
+    int GetInt(const char* property) const;
+    void SetInt(const char* property, int value) const;
+    bool GetBool(const char* property) const;
+    void SetBool(const char* property, bool value) const;
+    // Calls a method without arguments (focus, showModal, close ...).
+    void Call(const char* method) const;
+    void SetSelection(int start, int end) const;
+    bool IsFocused() const;  // document.activeElement is this object
+
+private:
+    int FHandle = 0;
+};
+
+// An event while its listener runs.
+class TDomEvent {
+public:
+    explicit TDomEvent(int handle) : FHandle(handle) {}
+    UnicodeString String(const char* property) const;  // type, key, inputType, data ...
+    int Int(const char* property) const;
+    bool Bool(const char* property) const;  // ctrlKey, shiftKey, altKey, metaKey, isComposing
+    // The plain text the event carries (a paste's or drop's, from its dataTransfer or data).
+    UnicodeString TransferText() const;
+    void PreventDefault() const;
+    void StopPropagation() const;
+    // The event's target is node.
+    bool TargetIs(const TDomNode& node) const;
+    // The number in the data-option attribute of the event's target, or of the nearest
+    // element around it that has one; -1 when none has.
+    int TargetOption() const;
+
+private:
+    int FHandle;
+};
+
+// Listens to type events of node for as long as the object lives.
+class TDomListener {
+public:
+    TDomListener(const TDomNode& node, const char* type, std::function<void(const TDomEvent&)> handler,
+                 bool capture = false);
+    ~TDomListener();
+    TDomListener(const TDomListener&) = delete;
+    TDomListener& operator=(const TDomListener&) = delete;
+
+private:
+    int FId;
+    TDomNode FRemover;
+};
+
+// Runs action once from the browser's event loop, after the current event (setTimeout 0).
+void DomLater(std::function<void()> action);
+
+// CSS for the window library's values.
+std::string CssColor(TColor color);
+// The font shorthand: pixel size and the family, "Tahoma" then Japanese fallbacks.
+std::string CssFont(const TFont& font);
+std::string Px(int pixels);
+
+TTextSize MeasureTextInPage(const TFont& font, const UnicodeString& text);
+UnicodeString PageDecimalSeparator();
+double DevicePixelRatio();
+void SetDocumentTitle(const UnicodeString& title);
+// An object URL (blob:) for bytes of the given MIME type.
+UnicodeString BlobUrl(const unsigned char* data, std::size_t size, const char* type);
+void RevokeBlobUrl(const UnicodeString& url);
+// Keeps form (width × height CSS px) at its size in a wide viewport and scales it down to the
+// width of a narrower one; holder takes the size the form then has.
+void FitToViewport(const TDomNode& form, const TDomNode& holder, int width, int height);

@@ -1,0 +1,86 @@
+// The page's side of the browser backend: a table of the DOM objects the peers hold (a peer
+// knows an object by its number), the event listeners that report to the peers, and the few
+// facts of the page the backend asks for. Texts cross as UTF-16 code units, unchanged: a
+// JavaScript string and a UnicodeString are the same sequence.
+var nejiDom = {
+  objects: [null],
+  unused: [],
+  keep: function (object) {
+    var handle = nejiDom.unused.length ? nejiDom.unused.pop() : nejiDom.objects.length;
+    nejiDom.objects[handle] = object;
+    return handle;
+  },
+  get: function (handle) { return nejiDom.objects[handle]; },
+  release: function (handle) {
+    if (handle > 0 && nejiDom.objects[handle] !== undefined) {
+      nejiDom.objects[handle] = undefined;
+      nejiDom.unused.push(handle);
+    }
+  },
+  // A string from UTF-16 code units in the program's memory.
+  text: function (pointer, length) {
+    var s = '';
+    for (var i = 0; i < length; i += 4096)
+      s += String.fromCharCode.apply(null, HEAPU16.subarray((pointer >> 1) + i, (pointer >> 1) + Math.min(length, i + 4096)));
+    return s;
+  },
+  // A string copied into the program's memory: the pointer (the caller frees it), its length
+  // written to lengthOut.
+  toProgram: function (s, lengthOut) {
+    s = s == null ? '' : String(s);
+    var pointer = _malloc(2 * s.length + 2);
+    for (var i = 0; i < s.length; ++i) HEAPU16[(pointer >> 1) + i] = s.charCodeAt(i);
+    HEAPU16[(pointer >> 1) + s.length] = 0;
+    HEAP32[lengthOut >> 2] = s.length;
+    return pointer;
+  },
+  listen: function (handle, type, id, capture) {
+    var target = nejiDom.get(handle);
+    var listener = function (event) {
+      var e = nejiDom.keep(event);
+      try {
+        Module['_neji_dom_event'](id, e);
+      } finally {
+        nejiDom.release(e);
+      }
+    };
+    target.addEventListener(type, listener, {capture: !!capture, passive: false});
+    return nejiDom.keep(function () { target.removeEventListener(type, listener, {capture: !!capture}); });
+  },
+  later: function (id) {
+    setTimeout(function () { Module['_neji_dom_later'](id); }, 0);
+  },
+  measureCanvas: null,
+  measure: function (font, s) {
+    if (!nejiDom.measureCanvas) nejiDom.measureCanvas = document.createElement('canvas').getContext('2d');
+    var context = nejiDom.measureCanvas;
+    context.font = font;
+    var m = context.measureText(s);
+    var height = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+    return [Math.ceil(m.width), Math.ceil(height || 0)];
+  },
+  decimalSeparator: function () {
+    try {
+      var parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+      for (var i = 0; i < parts.length; ++i)
+        if (parts[i].type === 'decimal') return parts[i].value;
+    } catch (e) {
+    }
+    return '.';
+  },
+};
+// Scales the form down to the width of a narrow viewport (a phone held upright), so that
+// nothing is cut; at 582 CSS px or more it keeps its layout size. The holder takes the scaled
+// size, so the page scrolls over exactly the form.
+nejiDom.fit = function (formHandle, holderHandle, width, height) {
+  var form = nejiDom.get(formHandle), holder = nejiDom.get(holderHandle);
+  var apply = function () {
+    var scale = Math.min(1, document.documentElement.clientWidth / width);
+    form.style.transformOrigin = '0 0';
+    form.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+    holder.style.width = (width * scale) + 'px';
+    holder.style.height = (height * scale) + 'px';
+  };
+  apply();
+  window.addEventListener('resize', apply);
+};

@@ -1,0 +1,115 @@
+// The peer of an image: an <img> that the browser's own decoder draws. The picture's bytes
+// are checked through (the entropy check) before the browser sees them, since a browser, like
+// the Windows decoder, shows a damaged picture as far as it can read it without complaint. On
+// a display of 1.5 device pixels per CSS pixel or more the double-size picture is shown, at
+// the picture's own size in CSS pixels, so that its lines stay sharp.
+
+#include "ui/web/WebPeers.h"
+
+#include "base/Exception.h"
+#include "base/NumberFormat.h"
+#include "picture/JPEGEntropyCheck.h"
+#include "picture/JPEGImage.h"
+#include "ui/Application.h"
+#include "ui/Image.h"
+
+#include <string>
+
+namespace {
+
+class TImagePeer : public TWebPeer {
+public:
+    TImagePeer(TImage& image, const TDomNode& parent) : TWebPeer(image), FImage(image)
+    {
+        auto img = TDomNode::Create("img");
+        img.SetAttr("draggable", "false");
+        img.AddStyles("pointer-events: none; user-select: none");
+        Attach(std::move(img), parent);
+        // A picture the browser cannot decode after all is reported like a damaged one.
+        Listen(Element(), "error", [this](const TDomEvent&) {
+            if (FUrl.IsEmpty() || Element().GetString("src") != FUrl) return;
+            Report(u"The JPEG picture is damaged and cannot be shown (the browser could not decode it).");
+        });
+        MirrorAll();
+    }
+
+    ~TImagePeer() override { DropUrl(); }
+
+protected:
+    void Mirror(TChange what) override
+    {
+        switch (what) {
+        case TChange::Hint:
+            // A picture has no caption: its hint is what names it.
+            Element().SetAttr("alt", FImage.Hint());
+            break;
+        case TChange::Picture:
+            DropUrl();
+            FShown = nullptr;
+            FFailed = false;
+            Element().RemoveAttr("src");
+            if (FImage.Visible()) Show();
+            break;
+        case TChange::Visible:
+            TWebPeer::Mirror(what);
+            if (FImage.Visible()) Show();
+            break;
+        default:
+            TWebPeer::Mirror(what);
+            break;
+        }
+    }
+
+private:
+    // The picture is checked and handed to the browser when it is first shown, as the desktop
+    // programs decode it when it is first drawn.
+    void Show()
+    {
+        const TPicture& picture = FImage.Picture();
+        if (!picture.Graphic() || FFailed) return;
+        const bool doubleSize = DevicePixelRatio() >= 1.5 && picture.DoubleSize();
+        const TGraphic* graphic = doubleSize ? picture.DoubleSize() : picture.Graphic();
+        if (graphic == FShown) return;
+        const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
+        if (!jpeg || jpeg->Empty()) return;
+        TJpegHeader header;
+        std::string problem;
+        if (!CheckJpegFile(jpeg->Bytes(), header, problem)) {
+            FFailed = true;
+            Report(u"The JPEG picture is damaged and cannot be shown (" + UnicodeString::FromUtf8(problem) + u").");
+            return;
+        }
+        DropUrl();
+        FUrl = BlobUrl(jpeg->Bytes().data(), jpeg->Bytes().size(), "image/jpeg");
+        FShown = graphic;
+        Element().SetAttr("width", IntToStr(picture.Width()));
+        Element().SetAttr("height", IntToStr(picture.Height()));
+        Element().SetAttr("src", FUrl);
+    }
+
+    // Shown after the current event, as an error of the program's own: a message box opened
+    // from within a redraw would interrupt it.
+    void Report(const UnicodeString& message)
+    {
+        FFailed = true;
+        DomLater([message] { Guarded([&] { throw Exception(message); }); });
+    }
+
+    void DropUrl()
+    {
+        if (!FUrl.IsEmpty()) RevokeBlobUrl(FUrl);
+        FUrl = UnicodeString();
+    }
+
+    TImage& FImage;
+    const TGraphic* FShown = nullptr;  // the graphic FUrl holds the bytes of
+    UnicodeString FUrl;
+    bool FFailed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TWebPeer> MakeChildPeer(TImage& image, const TDomNode& parent)
+{
+    return std::make_unique<TImagePeer>(image, parent);
+}

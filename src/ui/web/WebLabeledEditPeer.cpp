@@ -1,0 +1,80 @@
+// The peer of a labelled edit: an <input> and the <label> above it, which names it.
+
+#include "ui/web/WebPeers.h"
+
+#include "ui/Application.h"
+#include "ui/LabeledEdit.h"
+
+namespace {
+
+class TLabeledEditPeer : public TWebPeer {
+public:
+    TLabeledEditPeer(TLabeledEdit& edit, const TDomNode& parent) : TWebPeer(edit), FEdit(edit)
+    {
+        const UnicodeString id = UnicodeString(u"neji-") + edit.Name();
+        FLabel = TDomNode::Create("label");
+        FLabel.SetAttr("for", id);
+        FLabel.AddStyles("position: absolute; white-space: nowrap; line-height: 1.2");
+        parent.Append(FLabel);
+        auto input = TDomNode::Create("input");
+        input.SetAttr("type", "text");
+        input.SetAttr("id", id);
+        input.SetAttr("autocomplete", "off");
+        input.SetAttr("spellcheck", "false");
+        input.SetInt("maxLength", 32767);
+        Attach(std::move(input), parent);
+        Element().AddStyles("padding: 0 3px; border: 1px solid #7a7a7a; background-color: #ffffff");
+        Listen(Element(), "input", [this](const TDomEvent&) {
+            const UnicodeString text = Element().GetString("value");
+            Guarded([&] { FEdit.UserEditText(text); });
+            Changed(TChange::Text);
+        });
+        MirrorAll();
+    }
+
+    ~TLabeledEditPeer() override { FLabel.Remove(); }
+
+protected:
+    bool Focusable() const override { return true; }
+
+    void Mirror(TChange what) override
+    {
+        switch (what) {
+        case TChange::Text:
+            if (Element().GetString("value") != FEdit.Text()) Element().SetString("value", FEdit.Text());
+            break;
+        case TChange::Label: {
+            const TBoundLabel& label = FEdit.EditLabel();
+            FLabel.SetText(label.Caption);
+            FLabel.SetStyle("left", Px(label.Left));
+            FLabel.SetStyle("top", Px(label.Top));
+            FLabel.SetStyle("min-width", Px(label.Width));
+            FLabel.SetStyle("height", Px(label.Height));
+            break;
+        }
+        case TChange::Visible:
+            TWebPeer::Mirror(what);
+            FLabel.SetBool("hidden", !FEdit.Visible());
+            break;
+        case TChange::Font:
+            TWebPeer::Mirror(what);
+            FLabel.SetStyle("font", CssFont(FEdit.Font()));
+            FLabel.SetStyle("color", CssColor(FEdit.Font().Color));
+            break;
+        default:
+            TWebPeer::Mirror(what);
+            break;
+        }
+    }
+
+private:
+    TLabeledEdit& FEdit;
+    TDomNode FLabel;
+};
+
+}  // namespace
+
+std::unique_ptr<TWebPeer> MakeChildPeer(TLabeledEdit& edit, const TDomNode& parent)
+{
+    return std::make_unique<TLabeledEditPeer>(edit, parent);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The HTML elements behind the window library's controls. A peer belongs to its control,
+// mirrors the control's state into its elements and turns the user's raw input (the page's
+// events) into the control's User... calls, which decide what happens. Nothing here keeps
+// state of its own that the control does not hold, except what the page needs to show it
+// (the open list's highlight, a picture's object URL).
+
+#include "ui/Control.h"
+#include "ui/Peer.h"
+#include "ui/web/WebConvert.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TComboBox;
+class TForm;
+class TImage;
+class TLabeledEdit;
+class TPanel;
+class TRadioButton;
+class TRadioGroup;
+class TWinControl;
+
+class TWebPeer : public TControlPeer {
+public:
+    explicit TWebPeer(TControl& control);
+    ~TWebPeer() override;
+    TWebPeer(const TWebPeer&) = delete;
+    TWebPeer& operator=(const TWebPeer&) = delete;
+
+    TControl& Control() const { return FControl; }
+    // The element that stands for the control: it takes the focus and the control's bounds.
+    const TDomNode& Element() const { return FElement; }
+    // The element the control's children are placed in.
+    virtual const TDomNode& Container() const { return FElement; }
+    // The element that takes the focus (the element itself unless a peer says otherwise).
+    virtual const TDomNode& FocusElement() const { return FElement; }
+
+    void Changed(TChange what) final;
+    // Mirrors every part of the control's state.
+    void MirrorAll();
+
+protected:
+    // Takes element as the peer's own, appended to parent (the container of the control's
+    // parent) and watched for the focus; removed from the page with the peer.
+    void Attach(TDomNode element, const TDomNode& parent);
+    virtual void Mirror(TChange what);
+    // Whether this kind of element takes the focus at all (by click or Tab).
+    virtual bool Focusable() const { return false; }
+    // Listens to type events of node while the peer lives.
+    void Listen(const TDomNode& node, const char* type, std::function<void(const TDomEvent&)> handler,
+                bool capture = false);
+
+private:
+    TControl& FControl;
+    TDomNode FElement;
+    std::vector<std::unique_ptr<TDomListener>> FListeners;
+    bool FFocusWatched = false;
+};
+
+// Creates peers for form and every control on it that has none yet, parents before
+// children, so that the page's stacking follows the order the controls were created in.
+void CreatePeers(TForm& form);
+
+// The element of a control's peer; nullptr without a peer.
+const TDomNode* PeerElement(const TControl& control);
+
+// The peers, one file each (WebFormPeer.cpp, WebPanelPeer.cpp ...). Each places its elements
+// in parent, the container of the control's parent.
+std::unique_ptr<TWebPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<TWebPeer> MakeChildPeer(TPanel& panel, const TDomNode& parent);
+std::unique_ptr<TWebPeer> MakeChildPeer(TImage& image, const TDomNode& parent);
+std::unique_ptr<TWebPeer> MakeChildPeer(TRadioGroup& group, const TDomNode& parent);
+std::unique_ptr<TWebPeer> MakeChildPeer(TRadioButton& button, const TDomNode& parent);
+std::unique_ptr<TWebPeer> MakeChildPeer(TComboBox& box, const TDomNode& parent);
+std::unique_ptr<TWebPeer> MakeChildPeer(TLabeledEdit& edit, const TDomNode& parent);
+// Any other windowed control: a plain container, so that its children still show.
+std::unique_ptr<TWebPeer> MakeChildPeer(TWinControl& control, const TDomNode& parent);

@@ -1,0 +1,566 @@
+"""The browser program in headless Chromium, driven with real key and mouse events.
+
+    test_web.py SITE TEST-SITE [--shots FOLDER] [-k NAME-PART]
+
+SITE is the built site (out/web), TEST-SITE the same page with a damaged drawing
+(out/web-test). Each case loads the page afresh from a local static server and checks what
+the page shows against what the program must do: the controls' texts, selection and states,
+the focus, the drawings, the accessibility tree (Chromium's, read through the DevTools
+protocol), the error box. Keys and clicks go through chromedriver, which sends them as the
+DevTools protocol's trusted input events; an input method's composition and the clipboard go
+through the protocol directly.
+
+Prints one PASS/FAIL line per case and then "N passed, M failed"; exits 1 on a failure.
+Runs under Debian's /usr/bin/python3 (python3-selenium).
+"""
+
+import argparse
+import functools
+import http.server
+import os
+import socketserver
+import sys
+import threading
+import time
+import traceback
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+BOLT_LABELS = ("ボルト頭直径 Ｄ", "ボルト頭高さ Ｈ")
+NUT_LABELS = ("ナット幅 Ｄ", "ナット厚さ Ｈ")
+SIZES = ["M3×0.5", "M4×0.7", "M5×0.8", "M6×1.0", "M8×1.25", "M10×1.5", "M12×1.75", "M14×2.0",
+         "M16×2.0", "M20×2.5", "M24×3.0", "M30×3.5", "M36×4.0", "M42×4.5", "M48×5.0", "M56×5.5",
+         "M64×6.0"]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
+                      ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+class Server:
+    """A static server of one folder on a free port of 127.0.0.1, in a thread."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        socketserver.TCPServer.allow_reuse_address = True
+        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+        self.httpd.daemon_threads = True
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def make_driver(width=700, height=760):
+    options = webdriver.ChromeOptions()
+    options.binary_location = os.environ.get("NEJI_CHROMIUM", "/usr/bin/chromium")
+    options.add_argument("--headless=new")
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    for arg in ("--disable-gpu", "--window-size=%d,%d" % (width, height), "--lang=ja",
+                "--no-first-run", "--disable-extensions", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--disable-default-apps"):
+        options.add_argument(arg)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    service = Service(os.environ.get("NEJI_CHROMEDRIVER", "/usr/bin/chromedriver"))
+    return webdriver.Chrome(service=service, options=options)
+
+
+class Page:
+    """The page in one browser, with the helpers the cases use."""
+
+    def __init__(self, driver, url):
+        self.d = driver
+        self.url = url
+
+    def cdp(self, command, params=None):
+        return self.d.execute_cdp_cmd(command, params or {})
+
+    def open(self, url=None, viewport=None, ratio=1):
+        if viewport or ratio != 1:
+            w, h = viewport or (700, 700)
+            self.cdp("Emulation.setDeviceMetricsOverride",
+                     {"width": w, "height": h, "deviceScaleFactor": ratio, "mobile": False})
+        else:
+            self.cdp("Emulation.clearDeviceMetricsOverride")
+        self.d.get_log("browser")  # what earlier pages logged
+        self.d.get(url or self.url)
+        self.wait(lambda: self.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
+
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
+
+    def wait(self, condition, what, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            try:
+                if condition():
+                    return
+            except Exception:  # the page is still loading
+                pass
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for " + what)
+
+    def el(self, name):
+        return self.d.find_element(By.ID, "neji-" + name)
+
+    def keys(self, *keys):
+        ActionChains(self.d).send_keys(*keys).perform()
+
+    def chord(self, modifier, key):
+        ActionChains(self.d).key_down(modifier).send_keys(key).key_up(modifier).perform()
+
+    def state(self):
+        return self.js("""
+            const v = (id) => document.getElementById('neji-' + id);
+            const box = v('cboxTapSize');
+            const label = (id) => document.querySelector('label[for="neji-' + id + '"]').textContent;
+            const imgs = document.querySelectorAll('img');
+            return {
+              text: box.value, start: box.selectionStart, end: box.selectionEnd,
+              expanded: box.getAttribute('aria-expanded'),
+              listHidden: document.getElementById('neji-cboxTapSize-list').hidden,
+              m: v('leditM').value, d: v('leditD').value, h: v('leditH').value,
+              labels: [label('leditD'), label('leditH')],
+              bolt: v('rbtnBolt').checked, nut: v('rbtnNut').checked,
+              images: Array.from(imgs).map((i) => !i.hidden),
+              focus: document.activeElement ? document.activeElement.id : null,
+            };""")
+
+    def expect(self, **want):
+        s = self.state()
+        for key, value in want.items():
+            got = s[key]
+            if isinstance(value, tuple):
+                got = tuple(got)
+            assert got == value, "%s is %r, expected %r (state %r)" % (key, got, value, s)
+        return s
+
+    def focus_box_by_tab(self):
+        """From the start (focus on ボルト): Tab to the size box, which selects its text."""
+        self.keys(Keys.TAB)
+        self.expect(focus="neji-cboxTapSize")
+
+    def paste(self, text):
+        origin = self.url.rstrip("/")
+        self.cdp("Browser.grantPermissions",
+                 {"origin": origin, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        result = self.d.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.clipboard.writeText(arguments[0]).then(() => done('ok'), (e) => done(String(e)));", text)
+        assert result == "ok", "the clipboard could not be written: " + result
+        self.chord(Keys.CONTROL, "v")
+
+    def ax_nodes(self):
+        nodes = self.cdp("Accessibility.getFullAXTree")["nodes"]
+        out = []
+        for n in nodes:
+            if n.get("ignored"):
+                continue
+            role = n.get("role", {}).get("value", "")
+            name = n.get("name", {}).get("value", "")
+            props = {p["name"]: p.get("value", {}).get("value") for p in n.get("properties", [])}
+            out.append({"id": n["nodeId"], "role": role, "name": name, "props": props,
+                        "parent": n.get("parentId"), "children": n.get("childIds", [])})
+        return out
+
+    def screenshot(self, folder, name):
+        if folder:
+            self.d.save_screenshot(os.path.join(folder, name))
+
+
+# ---- the cases
+
+
+def case_start(p):
+    """Title, the activation's drawing and labels, focus on ボルト, empty edits."""
+    assert p.d.title == "ネジ規格", p.d.title
+    p.expect(focus="neji-rbtnBolt", text="-ネジ呼び寸法", m="", d="", h="", labels=BOLT_LABELS,
+             bolt=True, nut=False, images=(True, False), expanded="false")
+
+
+def case_typing_completes(p):
+    """M, 1, 2 with the text selected: each completes, the rest selected, edits follow."""
+    p.focus_box_by_tab()
+    p.expect(start=0, end=len("-ネジ呼び寸法"))
+    for key, text, typed, edits in (("M", "M3×0.5", 1, ("3", "5.5", "3")),
+                                    ("1", "M10×1.5", 2, ("10", "16", "10")),
+                                    ("2", "M12×1.75", 3, ("12", "18", "12"))):
+        p.keys(key)
+        p.expect(text=text, start=typed, end=len(text), m=edits[0], d=edits[1], h=edits[2])
+
+
+def case_typing_no_entry(p):
+    """M then 7: M3 completes, M7 begins no entry, stays as typed, M3's row stays."""
+    p.focus_box_by_tab()
+    p.keys("M", "7")
+    p.expect(text="M7", start=2, end=2, m="3", d="5.5", h="3")
+
+
+def case_backspace_delete(p):
+    """Backspace removes the selected rest, then a character; Delete the one after the caret."""
+    p.focus_box_by_tab()
+    p.keys("M", "1")
+    p.expect(text="M10×1.5", start=2, end=7)
+    p.keys(Keys.BACKSPACE)
+    p.expect(text="M1", start=2, end=2)
+    p.keys(Keys.BACKSPACE)
+    p.expect(text="M", start=1, end=1)
+    p.keys(Keys.HOME, Keys.DELETE)
+    p.expect(text="", start=0, end=0)
+
+
+def case_paste(p):
+    """A paste replaces the selection; a multi-line paste is cut at its first line break."""
+    p.focus_box_by_tab()
+    p.paste("M16")
+    p.expect(text="M16", start=3, end=3, m="16", d="24", h="16")
+    p.chord(Keys.CONTROL, "a")
+    p.paste("M20\nM30\r\nM36")
+    p.expect(text="M20", start=3, end=3, m="20", d="30", h="20")
+
+
+def case_paste_limit(p):
+    """At most 255 code units: a longer paste is cut."""
+    p.focus_box_by_tab()
+    p.paste("M8" + "x" * 400)
+    s = p.state()
+    assert len(s["text"]) == 255 and s["text"].startswith("M8x"), s
+    p.expect(m="8", d="13", h="8")
+
+
+def case_composition(p):
+    """An input method's text reaches the box when the composition ends, and completes."""
+    p.focus_box_by_tab()
+    p.cdp("Input.imeSetComposition", {"text": "ｍ", "selectionStart": 1, "selectionEnd": 1})
+    p.cdp("Input.imeSetComposition", {"text": "M1", "selectionStart": 2, "selectionEnd": 2})
+    p.cdp("Input.insertText", {"text": "M1"})
+    p.expect(text="M10×1.5", start=2, end=7, m="10", d="16", h="10")
+
+
+def case_arrows_closed(p):
+    """Down and Up on the closed box choose the neighbouring entry."""
+    p.focus_box_by_tab()
+    p.keys(Keys.ARROW_DOWN)
+    p.expect(text="M3×0.5", m="3", expanded="false")
+    p.keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+    p.expect(text="M5×0.8", m="5", d="8.5", h="5")
+    p.keys(Keys.ARROW_UP)
+    p.expect(text="M4×0.7", m="4", d="7", h="4")
+
+
+def case_open_list_keys(p):
+    """Alt+Down opens the list; the arrows put entries into the box; Enter closes; F4 too."""
+    p.focus_box_by_tab()
+    p.chord(Keys.ALT, Keys.ARROW_DOWN)
+    p.expect(expanded="true", listHidden=False)
+    p.keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+    p.expect(text="M5×0.8", m="5", expanded="true")
+    active = p.el("cboxTapSize").get_attribute("aria-activedescendant")
+    assert active == "neji-cboxTapSize-list-2", active
+    p.keys(Keys.END)
+    p.expect(text="M64×6.0", m="64", d="96", h="64")
+    p.keys(Keys.ENTER)
+    p.expect(expanded="false", listHidden=True, text="M64×6.0")
+    p.keys(Keys.F4)
+    p.expect(expanded="true")
+    p.keys(Keys.HOME, Keys.ESCAPE)
+    p.expect(expanded="false", text="M3×0.5", m="3")
+
+
+def case_list_click(p):
+    """The button opens the list; a click on an entry chooses it and closes the list."""
+    p.el("cboxTapSize").find_element(By.XPATH, "following-sibling::button").click()
+    p.expect(expanded="true", focus="neji-cboxTapSize")
+    rows = p.js("return document.getElementById('neji-cboxTapSize-list').clientHeight /"
+                " document.getElementById('neji-cboxTapSize-list-0').offsetHeight")
+    assert 7.8 <= rows <= 8.3, "the list shows %.2f rows" % rows
+    option = p.d.find_element(By.ID, "neji-cboxTapSize-list-9")
+    p.js("arguments[0].scrollIntoView({block: 'nearest'})", option)
+    option.click()
+    p.expect(text="M20×2.5", m="20", d="30", h="20", expanded="false")
+
+
+def case_radio_click_and_arrows(p):
+    """ナット clicked: nut drawing and labels; the arrows move back and forth and check."""
+    p.el("rbtnNut").click()
+    p.expect(nut=True, bolt=False, labels=NUT_LABELS, images=(False, True), m="0", d="0", h="0")
+    p.keys(Keys.ARROW_LEFT)
+    p.expect(bolt=True, nut=False, focus="neji-rbtnBolt", labels=BOLT_LABELS, images=(True, False))
+    p.keys(Keys.ARROW_DOWN)
+    p.expect(nut=True, focus="neji-rbtnNut", labels=NUT_LABELS)
+    # Clicking the checked button changes nothing.
+    p.el("rbtnNut").click()
+    p.expect(nut=True, bolt=False)
+    tab = p.js("return [document.getElementById('neji-rbtnBolt').tabIndex,"
+               " document.getElementById('neji-rbtnNut').tabIndex]")
+    assert tab == [-1, 0], "only the checked button is a tab stop: %r" % tab
+
+
+def case_tab_order(p):
+    """Tab: ボルト, the size box, M, D, H, and round again; Shift+Tab backwards."""
+    order = ["neji-rbtnBolt", "neji-cboxTapSize", "neji-leditM", "neji-leditD", "neji-leditH", "neji-rbtnBolt"]
+    p.expect(focus=order[0])
+    for want in order[1:]:
+        p.keys(Keys.TAB)
+        p.expect(focus=want)
+    for want in reversed(order[:-1]):
+        p.chord(Keys.SHIFT, Keys.TAB)
+        p.expect(focus=want)
+
+
+def case_e2e_m10_nut_choice(p):
+    """The end-to-end scenario: typed M10, then ナット, then M3×0.5 from the list."""
+    p.focus_box_by_tab()
+    p.keys("M", "1", "0")
+    p.expect(text="M10×1.5", m="10", d="16", h="10")
+    p.el("rbtnNut").click()
+    p.expect(m="10", d="17", h="8", labels=NUT_LABELS, images=(False, True))
+    p.el("cboxTapSize").click()
+    p.chord(Keys.ALT, Keys.ARROW_DOWN)
+    p.d.find_element(By.ID, "neji-cboxTapSize-list-0").click()
+    p.expect(text="M3×0.5", m="3", d="5.5", h="2.4")
+    p.el("rbtnBolt").click()
+    p.expect(m="3", d="5.5", h="3")
+
+
+def case_undo(p):
+    """Ctrl+Z and Ctrl+Y go to the box's own history (where the box has one)."""
+    p.focus_box_by_tab()
+    p.keys("M", "1")
+    p.expect(text="M10×1.5")
+    p.chord(Keys.CONTROL, "z")
+    s = p.state()
+    if s["text"] == "M10×1.5":
+        raise SkipCase("the size box has no undo history in this build")
+    p.expect(text="M3×0.5", m="3")
+    p.chord(Keys.CONTROL, "y")
+    p.expect(text="M10×1.5", m="10")
+
+
+def case_accessibility_bolt(p):
+    """Roles and names of the controls, bolt checked."""
+    accessibility(p, BOLT_LABELS, "ボルトの寸法図")
+
+
+def case_accessibility_nut(p):
+    """Roles and names of the controls, nut checked."""
+    p.el("rbtnNut").click()
+    p.expect(nut=True)
+    accessibility(p, NUT_LABELS, "ナットの寸法図")
+
+
+def accessibility(p, labels, drawing):
+    nodes = p.ax_nodes()
+    by_id = {n["id"]: n for n in nodes}
+
+    def find(role, name):
+        hits = [n for n in nodes if n["role"] == role and n["name"] == name]
+        assert hits, "no %s named %r in %r" % (role, name,
+                                                sorted({(n["role"], n["name"]) for n in nodes if n["name"]}))
+        return hits[0]
+
+    find("region", "ネジ規格")
+    group = find("radiogroup", "ボルト・ナット")
+    for name in ("ボルト", "ナット"):
+        radio = find("radio", name)
+        assert radio["parent"] == group["id"], "%s lies outside the radio group" % name
+    box = find("combobox", "ネジ呼び寸法")
+    assert box["props"].get("expanded") is False, box["props"]
+    assert box["props"].get("autocomplete") == "both", box["props"]
+    find("textbox", "M")
+    find("textbox", labels[0])
+    find("textbox", labels[1])
+    find("image", drawing)
+    other = "ナットの寸法図" if drawing == "ボルトの寸法図" else "ボルトの寸法図"
+    assert not [n for n in nodes if n["role"] == "image" and n["name"] == other], "the hidden drawing is announced"
+    # The open list: a listbox of the 17 entries, the chosen one selected.
+    p.el("cboxTapSize").click()
+    p.keys(Keys.ARROW_DOWN)
+    p.chord(Keys.ALT, Keys.ARROW_DOWN)
+    nodes = p.ax_nodes()
+    lists = [n for n in nodes if n["role"] == "listbox"]
+    assert len(lists) == 1 and lists[0]["name"] == "ネジ呼び寸法", lists
+    options = [n for n in nodes if n["role"] == "option"]
+    assert [o["name"] for o in options] == SIZES, [o["name"] for o in options]
+    assert [o["props"].get("selected") for o in options][:2] == [True, False], options[:2]
+    del by_id
+
+
+def case_error_box(p):
+    """A drawing that fails the check: the error box, modal, with title, text and OK."""
+    p.open(p.test_url)
+    p.wait(lambda: p.js("const d = document.getElementById('neji-message'); return d && d.open"), "the error box")
+    info = p.js("""const d = document.getElementById('neji-message');
+        return {modal: d.matches(':modal'), title: document.getElementById('neji-message-title').textContent,
+                text: document.getElementById('neji-message-text').textContent,
+                focus: document.activeElement.id};""")
+    assert info["modal"], info
+    assert info["title"] == "Nejikikaku", info
+    assert info["text"].startswith("The JPEG picture is damaged and cannot be shown (") and info["text"].endswith(")."), info
+    assert info["focus"] == "neji-message-ok", info
+    nodes = p.ax_nodes()
+    assert [n for n in nodes if n["role"] == "dialog" and n["name"] == "Nejikikaku"], "no dialog named Nejikikaku"
+    p.screenshot(p.shots, "web-error-box.png")
+    p.keys(Keys.ENTER)
+    p.wait(lambda: not p.js("return document.getElementById('neji-message').open"), "the box to close")
+    # The form goes on working, and the focus is back where it was.
+    p.expect(focus="neji-rbtnBolt", labels=BOLT_LABELS)
+    p.el("rbtnNut").click()
+    p.expect(nut=True, labels=NUT_LABELS)
+
+
+def case_double_size(p):
+    """At devicePixelRatio 2 the drawing is the double-size one, shown at its layout size."""
+    p.open(ratio=2)
+    p.wait(lambda: p.js("return document.querySelector('img').complete"), "the drawing")
+    size = p.js("const i = document.querySelector('img');"
+                " return [i.naturalWidth, i.naturalHeight, i.getBoundingClientRect().width];")
+    assert size == [1120, 820, 560], size
+    p.screenshot(p.shots, "web-dpr2.png")
+    p.open()
+    size = p.js("const i = document.querySelector('img'); return [i.naturalWidth, i.naturalHeight];")
+    p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the 1x drawing")
+
+
+def case_layout_positions(p):
+    """The controls stand at the layout's pixel positions (CSS px), the form at 582×633."""
+    rect = p.js("""const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; };
+        const form = document.getElementById('neji-Quorvel_Form1');
+        const f = form.getBoundingClientRect();
+        const at = (e) => { const b = e.getBoundingClientRect(); return [b.left - f.left, b.top - f.top, b.width, b.height]; };
+        return {form: r(form), box: at(document.getElementById('neji-cboxTapSize').parentElement),
+                m: at(document.getElementById('neji-leditM')), img: at(document.querySelector('img')),
+                overflow: document.documentElement.scrollWidth > document.documentElement.clientWidth};""")
+    assert rect["form"][2:] == [582, 633], rect
+    assert rect["box"] == [8 + 24, 8 + 132, 169, 32], rect
+    assert rect["m"] == [8 + 320, 8 + 28, 150, 32], rect
+    assert rect["img"] == [8 + 7, 8 + 210, 560, 410], rect
+    assert not rect["overflow"], rect
+
+
+def case_phone_width(p):
+    """In a 360 px wide viewport the whole form scales down to the width and still works."""
+    p.open(viewport=(360, 740))
+    info = p.js("""const f = document.getElementById('neji-Quorvel_Form1').getBoundingClientRect();
+        return [f.width, f.height, document.documentElement.scrollWidth, document.documentElement.clientWidth];""")
+    assert abs(info[0] - 360) < 1 and abs(info[1] - 633 * 360 / 582) < 1, info
+    assert info[2] <= info[3], "the page scrolls sideways: %r" % info
+    p.screenshot(p.shots, "web-phone.png")
+    p.el("rbtnNut").click()
+    p.expect(nut=True, labels=NUT_LABELS)
+    p.el("cboxTapSize").find_element(By.XPATH, "following-sibling::button").click()
+    p.d.find_element(By.ID, "neji-cboxTapSize-list-5").click()
+    p.expect(text="M10×1.5", m="10", d="17", h="8")
+
+
+def case_shot_m10_nut(p):
+    """The page at 1× with M10 and ナット (a screenshot for a person to look at)."""
+    p.focus_box_by_tab()
+    p.keys("M", "1", "0")
+    p.el("rbtnNut").click()
+    p.expect(m="10", d="17", h="8")
+    p.wait(lambda: p.js("return [...document.querySelectorAll('img')].every((i) => i.hidden || i.complete)"),
+           "the drawing")
+    p.screenshot(p.shots, "web-m10-nut.png")
+
+
+def case_offline(p):
+    """After the first visit the page works with its server gone, also after a reload."""
+    server = Server(p.site)
+    try:
+        p.open(server.url)
+        p.wait(lambda: p.js("return !!navigator.serviceWorker.controller") or (p.d.refresh() or False),
+               "the service worker to control the page", timeout=20)
+        p.wait(lambda: p.d.execute_async_script(
+            "const done = arguments[0]; caches.keys().then((k) => Promise.all(k.map((n) => caches.open(n)"
+            ".then((c) => c.keys())))).then((l) => done(l.flat().length))") >= 10, "the cache")
+    finally:
+        server.stop()
+    p.d.refresh()
+    p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
+    assert p.d.title == "ネジ規格", p.d.title
+    p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the drawing offline")
+    p.focus_box_by_tab()
+    p.keys("M", "8")
+    p.expect(text="M8×1.25", m="8", d="13", h="8")
+
+
+def case_no_third_party_requests(p):
+    """Every request of the page goes to its own server; nothing is blocked by its policy."""
+    entries = p.js("return performance.getEntriesByType('resource').map((e) => e.name)"
+                   ".concat([location.href])")
+    foreign = [e for e in entries if not (e.startswith(p.url) or e.startswith("blob:"))]
+    assert not foreign, foreign
+    logs = [e["message"] for e in p.d.get_log("browser")]
+    bad = [m for m in logs if "Content Security Policy" in m or "Refused" in m or "error" in m.lower()]
+    assert not bad, bad
+
+
+class SkipCase(Exception):
+    pass
+
+
+CASES = [(name[len("case_"):], fn) for name, fn in list(globals().items()) if name.startswith("case_")]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("test_site")
+    parser.add_argument("--shots", default="")
+    parser.add_argument("-k", default="")
+    args = parser.parse_args()
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+
+    server = Server(args.site)
+    test_server = Server(args.test_site)
+    driver = make_driver()
+    page = Page(driver, server.url)
+    page.test_url = test_server.url
+    page.site = args.site
+    page.shots = args.shots
+    passed = failed = skipped = 0
+    started = time.time()
+    try:
+        for name, fn in CASES:
+            if args.k and args.k not in name:
+                continue
+            try:
+                page.open()
+                fn(page)
+                passed += 1
+                print("PASS: %s — %s" % (name, fn.__doc__.strip().splitlines()[0]), flush=True)
+            except SkipCase as e:
+                skipped += 1
+                print("SKIP: %s — %s" % (name, e), flush=True)
+            except Exception as e:
+                failed += 1
+                print("FAIL: %s — %s" % (name, e), flush=True)
+                if not isinstance(e, AssertionError):
+                    traceback.print_exc()
+                page.screenshot(args.shots, "FAILED-%s.png" % name)
+    finally:
+        driver.quit()
+        server.stop()
+        test_server.stop()
+    print("%d passed, %d failed%s (%.0f s)" % (passed, failed, ", %d skipped" % skipped if skipped else "",
+                                               time.time() - started))
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

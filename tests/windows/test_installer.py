@@ -1,0 +1,385 @@
+#!/usr/bin/env python3
+"""The Windows downloads, checked as a user meets them: the portable zip read back, and the
+installer run under wine64 through one life of the program, step by step.
+
+    wine-env.sh --wm --shell python3 tests/windows/test_installer.py [OUT]
+
+OUT is the folder scripts/package-windows.sh wrote (default out/windows). The test builds a
+second installer one patch version newer (package-windows.sh --version) for the upgrade and
+the refused downgrade. Every step is a row of STEPS: what it runs, the exit code it expects,
+and the state the machine must be in afterwards (installed as version V, or nothing left).
+Prints PASS or FAIL per check and "N passed, M failed"; exits 1 when anything failed.
+Needs the environment of wine-env.sh (WINEPREFIX, NEJI_WINE, a display with a window manager)
+and xdotool and wmctrl.
+"""
+
+import hashlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_exe import PeFile  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PRODUCT = "ネジ規格"
+PUBLISHER = "NejiKikaku project"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\NejiKikaku"
+WINE = os.environ.get("NEJI_WINE", "wine64")
+# No menu entries of the host desktop made for wine's shortcuts.
+os.environ["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
+
+results = []
+
+
+def check(name, ok, detail=""):
+    results.append(ok)
+    print("%s  %s%s" % ("PASS" if ok else "FAIL", name, "" if ok or not detail else ": " + detail))
+    sys.stdout.flush()
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(NejiKikaku VERSION (\d+\.\d+\.\d+)", f.read()).group(1)
+
+
+def windows_text(path):
+    """The repository's text file as the downloads carry it: byte-order mark, CRLF."""
+    with open(path, "rb") as f:
+        return b"\xef\xbb\xbf" + f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+# --- Shell Link (.lnk) files ---------------------------------------------------------------
+
+def read_shell_link(data):
+    """{"target": the local path the link points to, "icon": its icon location or None}."""
+    header_size, = struct.unpack_from("<I", data, 0)
+    if header_size != 0x4C or data[4:20] != bytes.fromhex("0114020000000000c000000000000046"):
+        raise ValueError("not a Shell Link file")
+    flags, = struct.unpack_from("<I", data, 0x14)
+    at = 0x4C
+    if flags & 0x01:  # HasLinkTargetIDList
+        at += 2 + struct.unpack_from("<H", data, at)[0]
+    target = None
+    if flags & 0x02:  # HasLinkInfo
+        info = at
+        size, info_header, info_flags, _, base_off, _, suffix_off = struct.unpack_from("<7I", data, info)
+        if info_flags & 1:  # VolumeIDAndLocalBasePath
+            if info_header >= 0x24:
+                base_u, suffix_u = struct.unpack_from("<II", data, info + 28)
+                target = utf16z(data, info + base_u) + utf16z(data, info + suffix_u)
+            else:
+                target = ansiz(data, info + base_off) + ansiz(data, info + suffix_off)
+        at += size
+    strings = {}
+    unicode = flags & 0x80
+    for bit, name in ((0x04, "name"), (0x08, "relative"), (0x10, "workdir"), (0x20, "args"), (0x40, "icon")):
+        if flags & bit:
+            count, = struct.unpack_from("<H", data, at)
+            width = 2 if unicode else 1
+            raw = data[at + 2:at + 2 + count * width]
+            # wine counts a terminating NUL, which the format leaves out.
+            strings[name] = raw.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
+            at += 2 + count * width
+    icon_index, = struct.unpack_from("<i", data, 0x38)
+    icon = "%s,%d" % (strings["icon"], icon_index) if "icon" in strings else None
+    return {"target": target, "icon": icon}
+
+
+def utf16z(data, at):
+    end = at
+    while data[end:end + 2] != b"\0\0":
+        end += 2
+    return data[at:end].decode("utf-16-le")
+
+
+def ansiz(data, at):
+    return data[at:data.index(b"\0", at)].decode("latin-1")
+
+
+# --- wine ------------------------------------------------------------------------------------
+
+def wine(*args, timeout=120):
+    return subprocess.run([WINE, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=timeout)
+
+
+def unix_path(windows_path):
+    out = subprocess.run([WINE, "winepath", "-u", windows_path], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, check=True).stdout
+    return out.decode().strip()
+
+
+def registry_values(key):
+    """{name: str or int} of the key, None when it does not exist. reg export writes UTF-16
+    (reg query writes in the console's code page, which loses the Japanese name)."""
+    with tempfile.TemporaryDirectory(dir=os.path.join(os.environ["WINEPREFIX"], "drive_c")) as folder:
+        target = os.path.join(folder, "key.reg")
+        if wine("reg", "export", key, "C:\\" + os.path.basename(folder) + "\\key.reg", "/y").returncode:
+            return None
+        with open(target, "rb") as f:
+            text = f.read().decode("utf-16")
+    values = {}
+    for line in text.splitlines():
+        m = re.match(r'^"((?:[^"\\]|\\.)*)"=(?:"((?:[^"\\]|\\.)*)"|dword:([0-9a-f]{8}))$', line)
+        if m:
+            unescape = lambda s: re.sub(r"\\(.)", r"\1", s)  # noqa: E731
+            values[unescape(m.group(1))] = int(m.group(3), 16) if m.group(3) else unescape(m.group(2))
+    return values
+
+
+def split_command(command):
+    """A Windows command line of a quoted program and plain arguments."""
+    m = re.match(r'^"([^"]*)"\s*(.*)$', command) or re.match(r"^(\S+)\s*(.*)$", command)
+    return [m.group(1)] + m.group(2).split()
+
+
+def windows_named(name, timeout=30):
+    """Window ids whose title contains name, waiting up to timeout seconds for one."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+        if out:
+            return [int(w) for w in out]
+        time.sleep(0.3)
+    return []
+
+
+# --- the machine's state -----------------------------------------------------------------
+
+class Machine:
+    def __init__(self, exe):
+        out = wine("cmd", "/c", "echo %LOCALAPPDATA%& echo %APPDATA%").stdout.decode().splitlines()
+        self.local_appdata, self.appdata = out[0].strip(), out[1].strip()
+        self.install_dir = self.local_appdata + r"\Programs\NejiKikaku"
+        self.install_dir_unix = unix_path(self.install_dir)
+        self.start_menu_unix = unix_path(self.appdata + r"\Microsoft\Windows\Start Menu\Programs")
+        self.shortcut_unix = os.path.join(self.start_menu_unix, PRODUCT + ".lnk")
+        self.exe = exe
+
+    def installed(self, version):
+        """The checks of an installed version: files, shortcut, uninstall entry."""
+        folder, exe_win = self.install_dir_unix, self.install_dir + r"\NejiKikaku.exe"
+        files = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        yield ("the files in " + self.install_dir, files == ["LICENSE.txt", "NejiKikaku.exe", "Uninstall.exe"],
+               repr(files))
+        if "NejiKikaku.exe" in files:
+            yield ("the exe is the x86_64 one", sha256(os.path.join(folder, "NejiKikaku.exe")) == sha256(self.exe),
+                   "other bytes")
+        if "LICENSE.txt" in files:
+            with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
+                yield "LICENSE.txt", f.read() == windows_text(os.path.join(ROOT, "LICENSE")), "other bytes"
+        links = sorted(n for n in os.listdir(self.start_menu_unix) if n.endswith(".lnk"))
+        yield "the Start menu's shortcut is " + PRODUCT + ".lnk", links == [PRODUCT + ".lnk"], repr(links)
+        if os.path.exists(self.shortcut_unix):
+            with open(self.shortcut_unix, "rb") as f:
+                link = read_shell_link(f.read())
+            yield ("the shortcut's target", (link["target"] or "").lower() == exe_win.lower(),
+                   repr(link["target"]))
+            yield ("the shortcut's icon", (link["icon"] or "").lower() == (exe_win + ",0").lower(),
+                   repr(link["icon"]))
+        values = registry_values(UNINSTALL_KEY)
+        yield "the uninstall entry " + UNINSTALL_KEY, values is not None, "missing"
+        if values is None:
+            return
+        uninstaller = '"%s\\Uninstall.exe"' % self.install_dir
+        expected = {
+            "DisplayName": PRODUCT, "DisplayVersion": version, "Publisher": PUBLISHER,
+            "DisplayIcon": exe_win + ",0", "InstallLocation": self.install_dir,
+            "UninstallString": uninstaller, "QuietUninstallString": uninstaller + " /S",
+            "NoModify": 1, "NoRepair": 1,
+        }
+        for name, value in expected.items():
+            yield "uninstall entry " + name, values.get(name) == value, "%r, not %r" % (values.get(name), value)
+        size = sum(os.path.getsize(os.path.join(folder, n)) for n in files) // 1024
+        got = values.get("EstimatedSize")
+        yield ("uninstall entry EstimatedSize (KiB)", isinstance(got, int) and abs(got - size) <= 8,
+               "%r, the files are %d KiB" % (got, size))
+
+    def nothing_left(self):
+        programs = os.path.dirname(self.install_dir_unix)
+        left = [n for n in os.listdir(programs) if "neji" in n.lower()] if os.path.isdir(programs) else []
+        yield "no folder in " + self.install_dir.rsplit("\\", 1)[0], not left, repr(left)
+        links = [n for n in os.listdir(self.start_menu_unix) if n.endswith(".lnk")]
+        yield "no shortcut in the Start menu", not links, repr(links)
+        yield "no uninstall entry", registry_values(UNINSTALL_KEY) is None, "the key is still there"
+
+    def uninstall_entry(self):
+        return registry_values(UNINSTALL_KEY) or {}
+
+
+# --- the steps -----------------------------------------------------------------------------
+
+def run_installer(setup, *args):
+    return wine(setup, *args, timeout=180).returncode
+
+
+def run_uninstaller(machine):
+    """The entry's QuietUninstallString, as a deployment tool runs it. NSIS's uninstaller
+    starts a copy of itself from %TEMP% and returns at once; wait for the copy's work."""
+    command = machine.uninstall_entry().get("QuietUninstallString", "")
+    if not command:
+        return "no QuietUninstallString"
+    status = wine(*split_command(command)).returncode
+    deadline = time.time() + 60
+    while time.time() < deadline and (os.path.exists(machine.install_dir_unix)
+                                      or registry_values(UNINSTALL_KEY) is not None):
+        time.sleep(0.5)
+    return status
+
+
+def start_installed(machine):
+    """Starts the exe the shortcut points to, sees its window, closes it: the exit code."""
+    if not os.path.exists(machine.shortcut_unix):
+        return "no shortcut"
+    with open(machine.shortcut_unix, "rb") as f:
+        target = read_shell_link(f.read())["target"]
+    program = subprocess.Popen([WINE, target], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        found = [w for w in windows_named(PRODUCT) if window_name(w) == PRODUCT]
+        check("the installed program's window " + PRODUCT + " appears", bool(found))
+        if found:
+            subprocess.run(["wmctrl", "-i", "-c", hex(found[0])], check=False)
+        return program.wait(timeout=30)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+
+
+def window_name(window):
+    return subprocess.run(["xdotool", "getwindowname", str(window)], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout.decode("utf-8", "replace").strip()
+
+
+def refuse_interactively(setup, older, newer):
+    """The older installer started by hand over a newer install: a message box, and after
+    OK the installer ends with status 2."""
+    installer = subprocess.Popen([WINE, setup], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        boxes = windows_named(PRODUCT + " " + older)
+        check("the older installer shows a window (its message)", bool(boxes),
+              "no window titled %s %s" % (PRODUCT, older))
+        if boxes:
+            subprocess.run(["xdotool", "windowactivate", "--sync", str(boxes[0]), "key", "Return"], check=False)
+        return installer.wait(timeout=30)
+    finally:
+        if installer.poll() is None:
+            installer.kill()
+            installer.wait()
+
+
+def start_while_running(machine, *command):
+    """An installer or uninstaller run while the program runs: its exit code."""
+    program = subprocess.Popen([WINE, machine.install_dir + r"\NejiKikaku.exe"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        windows_named(PRODUCT)
+        return wine(*command, timeout=180).returncode
+    finally:
+        subprocess.run(["wmctrl", "-c", PRODUCT], check=False)
+        try:
+            program.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+
+
+def check_zip(zip_path, exe, version):
+    folder = "NejiKikaku-%s/" % version
+    with zipfile.ZipFile(zip_path) as z:
+        names = sorted(z.namelist())
+        want = sorted(folder + n for n in ("NejiKikaku.exe", "LICENSE.txt", "ReadMe.txt"))
+        check("zip: the files", names == want, repr(names))
+        read = lambda n: z.read(folder + n) if folder + n in names else b""  # noqa: E731
+        check("zip: the exe is the x86_64 one", hashlib.sha256(read("NejiKikaku.exe")).hexdigest() == sha256(exe))
+        check("zip: LICENSE.txt", read("LICENSE.txt") == windows_text(os.path.join(ROOT, "LICENSE")))
+        readme = read("ReadMe.txt")
+        check("zip: ReadMe.txt names version %s, 64-bit and the installer" % version,
+              readme.startswith(b"\xef\xbb\xbf") and b"\r\n" in readme and
+              all(s.encode() in readme for s in (version, "64-bit", "NejiKikaku-%s-x64-setup.exe" % version)))
+        check("zip: test of the archive's checksums", z.testzip() is None)
+
+
+def main():
+    out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "out", "windows"))
+    version = project_version()
+    major, minor, patch = map(int, version.split("."))
+    newer = "%d.%d.%d" % (major, minor, patch + 1)
+    exe = os.path.join(ROOT, "out", "windows", "x86_64", "NejiKikaku.exe")
+    setup = os.path.join(out, "NejiKikaku-%s-x64-setup.exe" % version)
+
+    check_zip(os.path.join(out, "NejiKikaku-%s-x64-portable.zip" % version), exe, version)
+    with open(setup, "rb") as f:
+        pe = PeFile(f.read())
+    check("the installer is a 64-bit GUI program (PE32+, x86-64)",
+          pe.machine == 0x8664 and pe.magic == 0x20B and pe.subsystem == 2)
+
+    work = tempfile.mkdtemp(prefix="neji-installer-")
+    try:
+        subprocess.run(["bash", os.path.join(ROOT, "scripts", "package-windows.sh"), "--version", newer,
+                        "--out", work], check=True, stdout=subprocess.DEVNULL)
+        setup_newer = os.path.join(work, "NejiKikaku-%s-x64-setup.exe" % newer)
+
+        machine = Machine(exe)
+        uninstaller = os.path.join(machine.install_dir_unix, "Uninstall.exe")
+        # name, action (its exit code), the exit code wanted, the state afterwards.
+        steps = [
+            ("install %s silently" % version, lambda: run_installer(setup, "/S"), 0,
+             lambda: machine.installed(version)),
+            ("start the program from the shortcut's target and close it", lambda: start_installed(machine), 0,
+             lambda: machine.installed(version)),
+            ("upgrade to %s silently" % newer, lambda: run_installer(setup_newer, "/S"), 0,
+             lambda: machine.installed(newer)),
+            ("downgrade to %s silently: refused, nothing changed" % version, lambda: run_installer(setup, "/S"), 2,
+             lambda: machine.installed(newer)),
+            ("downgrade to %s by hand: refused with a message" % version,
+             lambda: refuse_interactively(setup, version, newer), 2, lambda: machine.installed(newer)),
+            ("reinstall %s while the program runs: refused, nothing changed" % newer,
+             lambda: start_while_running(machine, setup_newer, "/S"), 2, lambda: machine.installed(newer)),
+            # _?= runs the uninstaller in place and waits for it, so that its exit code is seen.
+            ("uninstall while the program runs: refused, nothing changed",
+             lambda: start_while_running(machine, machine.install_dir + r"\Uninstall.exe", "/S",
+                                         "_?=" + machine.install_dir), 2, lambda: machine.installed(newer)),
+            ("uninstall silently (QuietUninstallString)", lambda: run_uninstaller(machine), 0,
+             machine.nothing_left),
+        ]
+        for name, action, want, state in steps:
+            print("== " + name)
+            before = sha256(uninstaller) if want != 0 and os.path.exists(uninstaller) else None
+            t = time.time()
+            try:
+                status = action()
+            except Exception as e:  # a step that breaks is a failure; the steps after it still run
+                status = "%s: %s" % (type(e).__name__, e)
+            check("exit code %r" % want, status == want, "%r (%.1f s)" % (status, time.time() - t))
+            if before is not None:
+                check("the uninstaller is the one installed before",
+                      os.path.exists(uninstaller) and sha256(uninstaller) == before)
+            try:
+                for check_name, ok, detail in state():
+                    check(check_name, ok, detail)
+            except Exception as e:
+                check("the state after the step can be read", False, "%s: %s" % (type(e).__name__, e))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    failed = results.count(False)
+    print("%d passed, %d failed" % (len(results) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -6,14 +6,15 @@
 // at once), Backspace, Delete, selections with any bounds, pastes and edits with line breaks,
 // lone surrogates, emoji and long repeats, list choices with any index, Up/Down on the closed
 // box, highlights in the open list, clicks and arrow keys on the kind buttons, typing into the
-// three edits, focus changes by Tab, further activations and, last, closing the window.
+// three edits, undo and redo in the size box, focus changes by Tab, further activations and,
+// last, closing the window.
 //
 // After every step: the size box's text is within its limit, the selection lies inside it,
 // the chosen entry is in range and is the text (without regard to case; no entry is the text
 // exactly when none is chosen), exactly one kind is checked and its drawing alone is shown
 // with its labels, no error box has appeared, and whenever the window writes M, D and H they
 // are the row of the text's key (or, for a text without a row, the last row found); Tab into
-// the size box selects its whole text.
+// the size box selects its whole text; an undo followed by a redo leaves the box as it was.
 #include "base/NumberFormat.h"
 #include "data/TapSizeTable.h"
 #include "forms/Quorvel_.h"
@@ -130,7 +131,7 @@ private:
     // One step; false once the window has been closed.
     bool Step()
     {
-        switch (In.Byte() % 17) {
+        switch (In.Byte() % 18) {
         case 0: {
             const char16_t unit = static_cast<char16_t>(In.Word());
             Box().UserType(UnicodeString(std::u16string(1, unit)));
@@ -170,6 +171,25 @@ private:
         case 14: {
             TLabeledEdit* edit = Edit(In.Byte());
             edit->UserEditText(Text());
+            break;
+        }
+        case 16: {
+            TComboBox& box = Box();
+            const std::uint8_t how = In.Byte();
+            if ((how & 2) && box.CanUndo()) {
+                const UnicodeString text = box.Text();
+                const int start = box.SelStart(), length = box.SelLength(), index = box.ItemIndex();
+                box.UserUndo();
+                Check();
+                box.UserRedo();
+                if (box.Text() != text || box.SelStart() != start || box.SelLength() != length ||
+                    box.ItemIndex() != index)
+                    Fail("undo and redo did not return the box to where it was", box.Text());
+            } else if (how & 1) {
+                box.UserUndo();
+            } else {
+                box.UserRedo();
+            }
             break;
         }
         case 15:

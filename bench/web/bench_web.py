@@ -1,13 +1,15 @@
 """Start-up and key response of the browser program, in headless Chromium.
 
-    bench_web.py SITE [--runs N]
+    bench_web.py SITE [OTHER_SITE ...] [--runs N]
 
 1. Navigation to the first frame with the drawing: the program's page (SITE, out/web) against
    a bare hand-written page with the same controls and the drawing (bench/web/baseline), in
-   alternating runs on one browser, both from warm caches (the program's from its service
+   alternating runs on one browser, all from warm caches (the program's from its service
    worker). The time is the largest contentful paint's, which on both pages is the drawing's
    first frame, counted from the navigation's start. Prints the medians and their ratio.
-2. A key in the size box: for each of the 17 entries' first characters and digits typed with
+   Further sites (the program built another way) take their turn in the same rounds, so that
+   each is compared with the baseline under the same load of the machine.
+2. A key in the size box (the first SITE): for each of the 17 entries' first characters and digits typed with
    the text selected, whether M, D and H are rewritten before the next animation frame, and
    how long the page took from the key event to that frame.
 
@@ -49,29 +51,36 @@ def first_frame(driver, url):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
+    parser.add_argument("others", nargs="*", metavar="other_site")
     parser.add_argument("--runs", type=int, default=21)
     args = parser.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
     baseline = tempfile.mkdtemp()
     shutil.copytree(os.path.join(here, "baseline"), baseline, dirs_exist_ok=True)
     shutil.copy(os.path.join(here, "..", "..", "resources", "bolt.jpg"), baseline)
-    program_server, baseline_server = Server(args.site), Server(baseline)
+    sites = [args.site] + args.others
+    servers = [Server(site) for site in sites]
+    program_server, baseline_server = servers[0], Server(baseline)
     driver = make_driver()
     driver.set_script_timeout(20)
     try:
         # The first visits fill the caches (and install the program's service worker).
         for _ in range(2):
-            first_frame(driver, program_server.url)
-            first_frame(driver, baseline_server.url)
-        program, bare = [], []
+            for server in servers + [baseline_server]:
+                first_frame(driver, server.url)
+        times = [[] for _ in sites]
+        bare = []
         for _ in range(args.runs):
-            program.append(first_frame(driver, program_server.url))
+            for server, program in zip(servers, times):
+                program.append(first_frame(driver, server.url))
             bare.append(first_frame(driver, baseline_server.url))
-        mp, mb = statistics.median(program), statistics.median(bare)
+        mb = statistics.median(bare)
         print("first frame with the drawing, %d alternating runs each (ms from navigation start):" % args.runs)
-        print("  program   median %6.1f  min %6.1f  max %6.1f" % (mp, min(program), max(program)))
-        print("  baseline  median %6.1f  min %6.1f  max %6.1f" % (mb, min(bare), max(bare)))
-        print("  ratio of the medians %.2f" % (mp / mb))
+        for site, program in zip(sites, times):
+            mp = statistics.median(program)
+            print("  %-30s median %6.1f  min %6.1f  max %6.1f  ratio of the medians %.2f"
+                  % (site, mp, min(program), max(program), mp / mb))
+        print("  %-30s median %6.1f  min %6.1f  max %6.1f" % ("baseline", mb, min(bare), max(bare)))
 
         driver.get(program_server.url)
         driver.execute_script("document.getElementById('neji-cboxTapSize').focus()")
@@ -102,8 +111,8 @@ def main():
               % (same_frame, len(keys), statistics.median(delays)))
     finally:
         driver.quit()
-        program_server.stop()
-        baseline_server.stop()
+        for server in servers + [baseline_server]:
+            server.stop()
         shutil.rmtree(baseline, ignore_errors=True)
 
 

@@ -5,11 +5,18 @@
 # wine server is kept running between the runs, as it is on a desktop where wine is in use.
 # A second alternating series reports the CPU time (user + system) of each run, which a
 # shared, busy machine disturbs less than the wall-clock time.
+# NEJI_STARTUP_DPI=192 runs both at that screen DPI (wine's LogPixels), on a screen that holds
+# the scaled window.
 # Usage: bench/win32/startup_wine.sh PROGRAM.exe BASELINE.exe [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ ${NEJI_WINE_ENV:-} != 1 ]]; then
-  exec bash "$here/../../tests/windows/wine-env.sh" --wm --timeout 1200 --shell bash "$0" "$@"
+  screen=()
+  [[ -n ${NEJI_STARTUP_DPI:-} ]] && screen=(--screen 1600x1400)
+  exec bash "$here/../../tests/windows/wine-env.sh" --wm "${screen[@]}" --timeout 1200 --shell bash "$0" "$@"
+fi
+if [[ -n ${NEJI_STARTUP_DPI:-} ]]; then
+  "$NEJI_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$NEJI_STARTUP_DPI" /f >/dev/null 2>&1
 fi
 program=$(realpath "$1") baseline=$(realpath "$2") runs=${3:-15}
 work=$(mktemp -d "${TMPDIR:-/tmp}/neji-startup.XXXXXX")

@@ -21,6 +21,7 @@ void TComboBox::SetItems(TStrings items)
 {
     FItems = std::move(items);
     FItemIndex = FItems.IndexOf(FText);
+    ClearHistory();  // the steps' entries are gone
     Changed(TChange::Items);
     Changed(TChange::EditState);
 }
@@ -28,12 +29,19 @@ void TComboBox::SetItems(TStrings items)
 void TComboBox::SetText(UnicodeString text)
 {
     const int end = text.Length();
+    ClearHistory();
     EditTo(std::move(text), end);
 }
 
 void TComboBox::SetItemIndex(int index)
 {
     if (index < -1 || index >= FItems.Count()) return;
+    ClearHistory();
+    ChooseEntry(index);
+}
+
+void TComboBox::ChooseEntry(int index)
+{
     FItemIndex = index;
     FText = index >= 0 ? FItems[index] : UnicodeString();
     FSelStart = 0;
@@ -48,6 +56,7 @@ void TComboBox::SetSelection(int start, int length)
     if (start == FSelStart && length == FSelLength) return;
     FSelStart = start;
     FSelLength = length;
+    FRunOpen = false;  // the next key edits somewhere else
     Changed(TChange::EditState);
 }
 
@@ -81,10 +90,12 @@ void TComboBox::UserType(const UnicodeString& chars)
     typed += t.substr(static_cast<size_t>(FSelStart + FSelLength));
     if (static_cast<int>(typed.size()) > FMaxLength) return;  // the box is full: the key is refused
 
+    TEditState before = State();
     const UnicodeString newText(std::move(typed));
     const int match = FAutoComplete ? MatchingItem(newText) : -1;
     if (match < 0) {
         EditTo(newText, caret);
+        Record(std::move(before), TEditKind::Typing);
         Fire(OnChange);
         return;
     }
@@ -95,6 +106,7 @@ void TComboBox::UserType(const UnicodeString& chars)
     FSelLength = entry.Length() - newText.Length();
     const bool newChoice = match != FItemIndex;
     FItemIndex = match;
+    Record(std::move(before), TEditKind::Typing);
     Changed(TChange::EditState);
     if (newChoice) Fire(OnChange);
 }
@@ -115,7 +127,9 @@ void TComboBox::UserBackspace()
     } else {
         return;  // nothing before the caret: nothing changes
     }
+    TEditState before = State();
     EditTo(UnicodeString(std::move(t)), caret);
+    Record(std::move(before), TEditKind::Backspace);
     Fire(OnChange);
 }
 
@@ -131,7 +145,9 @@ void TComboBox::UserDelete()
     } else {
         return;
     }
+    TEditState before = State();
     EditTo(UnicodeString(std::move(t)), FSelStart);
+    Record(std::move(before), TEditKind::Delete);
     Fire(OnChange);
 }
 
@@ -146,7 +162,10 @@ void TComboBox::UserPaste(const UnicodeString& text)
     n += pasted.view();
     const int caret = static_cast<int>(n.size());
     n += t.substr(static_cast<size_t>(FSelStart + FSelLength));
-    if (EditTo(UnicodeString(std::move(n)), caret)) Fire(OnChange);
+    TEditState before = State();
+    const bool changed = EditTo(UnicodeString(std::move(n)), caret);
+    Record(std::move(before), TEditKind::Other);
+    if (changed) Fire(OnChange);
 }
 
 void TComboBox::UserEditText(const UnicodeString& text, int caret)
@@ -168,21 +187,27 @@ void TComboBox::UserEditText(const UnicodeString& text, int caret)
     const std::u16string_view inserted = now.substr(head, now.size() - tail - head);
     const int room = FMaxLength - static_cast<int>(head + tail);
     const UnicodeString kept = LeftUnits(UnicodeString(inserted.substr(0, inserted.find_first_of(u"\r\n"))), room);
+    TEditState was = State();
+    bool changed;
     if (kept.Length() == static_cast<int>(inserted.size())) {
-        if (EditTo(text, caret)) Fire(OnChange);
-        return;
+        changed = EditTo(text, caret);
+    } else {
+        std::u16string n(now.substr(0, head));
+        n += kept.view();
+        const int keptCaret = static_cast<int>(n.size());
+        n += now.substr(now.size() - tail);
+        changed = EditTo(UnicodeString(std::move(n)), keptCaret);
     }
-    std::u16string n(now.substr(0, head));
-    n += kept.view();
-    const int keptCaret = static_cast<int>(n.size());
-    n += now.substr(now.size() - tail);
-    if (EditTo(UnicodeString(std::move(n)), keptCaret)) Fire(OnChange);
+    Record(std::move(was), TEditKind::Other);
+    if (changed) Fire(OnChange);
 }
 
 void TComboBox::UserChoose(int index)
 {
     if (index < 0 || index >= FItems.Count()) return;
-    SetItemIndex(index);
+    TEditState before = State();
+    ChooseEntry(index);
+    Record(std::move(before), TEditKind::Other);
     Fire(OnChange);
 }
 
@@ -193,7 +218,9 @@ void TComboBox::UserHighlight(int index)
         SetSelection(0, FText.Length());
         return;
     }
-    SetItemIndex(index);
+    TEditState before = State();
+    ChooseEntry(index);
+    Record(std::move(before), TEditKind::Other);
     Fire(OnChange);
 }
 
@@ -209,4 +236,55 @@ void TComboBox::UserStep(int delta)
         index = std::clamp(FItemIndex + (delta > 0 ? 1 : -1), 0, FItems.Count() - 1);
     if (index < 0 || index == FItemIndex) return;
     UserChoose(index);
+}
+
+bool TComboBox::Record(TEditState before, TEditKind kind)
+{
+    if (before.Text == FText && before.ItemIndex == FItemIndex) return false;
+    const bool joins = kind != TEditKind::Other && FRunOpen && FRunKind == kind && !FUndo.empty();
+    if (!joins) {
+        FUndo.push_back(std::move(before));
+        if (static_cast<int>(FUndo.size()) > kUndoLimit) FUndo.pop_front();
+    }
+    FRedo.clear();
+    FRunOpen = kind != TEditKind::Other;
+    FRunKind = kind;
+    return true;
+}
+
+void TComboBox::Restore(TEditState state)
+{
+    const bool changed = state.Text != FText || state.ItemIndex != FItemIndex;
+    FText = std::move(state.Text);
+    FSelStart = state.SelStart;
+    FSelLength = state.SelLength;
+    FItemIndex = state.ItemIndex;
+    FRunOpen = false;
+    Changed(TChange::EditState);
+    if (changed) Fire(OnChange);
+}
+
+void TComboBox::UserUndo()
+{
+    if (FUndo.empty()) return;
+    FRedo.push_back(State());
+    TEditState state = std::move(FUndo.back());
+    FUndo.pop_back();
+    Restore(std::move(state));
+}
+
+void TComboBox::UserRedo()
+{
+    if (FRedo.empty()) return;
+    FUndo.push_back(State());
+    TEditState state = std::move(FRedo.back());
+    FRedo.pop_back();
+    Restore(std::move(state));
+}
+
+void TComboBox::ClearHistory()
+{
+    FUndo.clear();
+    FRedo.clear();
+    FRunOpen = false;
 }

@@ -7,9 +7,20 @@
 // text equals exactly, or -1. OnChange is raised for user edits and choices only, never for
 // the setters. Text, ItemIndex and the selection reach the peer together, as one
 // TChange::EditState.
+//
+// The box keeps the undo history of the user's edits. Each step holds the text, selection and
+// ItemIndex from before it; what the box adds by itself (a completion's selected rest) belongs
+// to the step of the key that caused it. A run of typed characters, of Backspaces or of
+// Deletes at the place the previous one left is one step, as in the platforms' edit widgets;
+// moving the caret ends the run. What the program writes (SetText, SetItemIndex, SetItems)
+// starts a new history, as a widget's setText does. The peer maps its platform's undo and
+// redo gestures to UserUndo and UserRedo, and asks CanUndo/CanRedo for its menu.
 
 #include "base/StringList.h"
 #include "ui/Control.h"
+
+#include <deque>
+#include <vector>
 
 class TComboBox : public TWinControl {
 public:
@@ -52,7 +63,7 @@ public:
     void UserDelete();
     // Pasted text in place of the selection, cut at its first line break.
     void UserPaste(const UnicodeString& text);
-    // Any other edit the widget made by itself (cut, undo, its menu's paste, a drop ...): the
+    // Any other edit the widget made by itself (cut, its menu's paste, a drop ...): the
     // new text and caret. What it inserted is cut at its first line break and to MaxLength;
     // the rest of the text stays.
     void UserEditText(const UnicodeString& text, int caret);
@@ -69,13 +80,39 @@ public:
     // Up (-1) or Down (+1) on the closed box: the neighbouring entry is chosen.
     void UserStep(int delta);
 
+    // Undo puts the text, selection and chosen entry back as they were before the last step;
+    // redo takes the step again. Either raises OnChange when the text or the entry changes.
+    // Nothing happens when there is no such step.
+    void UserUndo();
+    void UserRedo();
+    bool CanUndo() const { return !FUndo.empty(); }
+    bool CanRedo() const { return !FRedo.empty(); }
+    // The number of steps kept; older ones are forgotten.
+    static constexpr int kUndoLimit = 100;
+
     // The focus came into the box by Tab or Shift+Tab: its whole text is selected.
     void FocusEnteredByTab() override;
 
 private:
+    struct TEditState {
+        UnicodeString Text;
+        int SelStart, SelLength, ItemIndex;
+    };
+    // What kind of edit a step is: runs of the first three at one place merge into one step.
+    enum class TEditKind { Typing, Backspace, Delete, Other };
+
     // Replaces the text and selection without a choice; returns whether the text changed.
     bool EditTo(UnicodeString text, int caret);
+    void ChooseEntry(int index);
     int MatchingItem(const UnicodeString& text) const;
+
+    TEditState State() const { return {FText, FSelStart, FSelLength, FItemIndex}; }
+    // After a user's edit: when it changed the text or the chosen entry, before becomes an
+    // undo step (or the current run's step stays) and the redo steps are dropped. Returns
+    // whether it changed them.
+    bool Record(TEditState before, TEditKind kind);
+    void Restore(TEditState state);
+    void ClearHistory();
 
     TStrings FItems;
     UnicodeString FText;
@@ -85,4 +122,9 @@ private:
     int FDropDownCount = 8;
     bool FAutoComplete = true;
     int FMaxLength = 255;
+    std::deque<TEditState> FUndo;
+    std::vector<TEditState> FRedo;
+    // The kind of the last step while a further edit of that kind can join it.
+    bool FRunOpen = false;
+    TEditKind FRunKind = TEditKind::Other;
 };

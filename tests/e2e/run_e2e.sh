@@ -242,12 +242,13 @@ showing() {  # bolt|nut: the drawing area shows that picture now
 # Text from outside: select all in a field, copy, read the clipboard. A marker is put on the
 # clipboard first so that a copy that did not happen is not taken for one that did.
 MARKER="--e2e-nothing-copied--"
-put_marker() {
+put_clipboard() {  # TEXT: what the clipboard holds from now on
     stop "$CLIP_PID"
-    printf '%s' "$MARKER" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+    printf '%s' "$1" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
     CLIP_PID=$!
-    wait_for 3 test "$(timeout 2 xclip -selection clipboard -o 2>/dev/null)" = "$MARKER"
+    wait_for 3 test "$(timeout 2 xclip -selection clipboard -o 2>/dev/null)" = "$1"
 }
+put_marker() { put_clipboard "$MARKER"; }
 copy_text() {  # the text of the focused field ("" if nothing could be copied)
     local text
     put_marker || true
@@ -453,7 +454,36 @@ else
     fail "g. clicking the size box's arrow did not open its list"
 fi
 
-# h. Closing the window ends the program with exit status 0.
+# h. Undo in the size box: with the bolt, its text selected, M8 typed, the text selected again
+# and M30 pasted from the clipboard, Ctrl+Z brings back M8×1.25 and the edits 8, 13, 8.
+
+click $COMBO_TEXT_X $COMBO_TEXT_Y
+xdotool key ctrl+a
+xdotool type --delay 80 "M8"
+if ! expect_edits 8 13 8; then
+    fail "h. typing M8 gave M|D|H '$EDITS', expected 8|13|8"
+else
+    # Under wine, xclip's text is not always read back within the wait, though wine pastes
+    # it: what the paste gives is what is checked.
+    put_clipboard "M30" || true
+    click $COMBO_TEXT_X $COMBO_TEXT_Y
+    xdotool key --delay 80 ctrl+a ctrl+v
+    if ! expect_edits 30 45 30; then
+        fail "h. pasting M30 over the selected text gave M|D|H '$EDITS', expected 30|45|30"
+    else
+        click $COMBO_TEXT_X $COMBO_TEXT_Y
+        xdotool key ctrl+z
+        sleep 0.2
+        combo_text=$(copy_text)
+        if [[ $combo_text == "M8×1.25" ]] && expect_edits 8 13 8; then
+            pass "h. Ctrl+Z after pasting M30 over M8×1.25 gives M8×1.25 and M/D/H 8/13/8 again"
+        else
+            fail "h. Ctrl+Z after the paste: size box '$combo_text', M|D|H '$EDITS', expected M8×1.25 and 8|13|8"
+        fi
+    fi
+fi
+
+# i. Closing the window ends the program with exit status 0.
 
 # expect_end CHECK WHAT: after WHAT, the program ends within 10 s with exit status 0.
 expect_end() {
@@ -474,9 +504,9 @@ expect_end() {
 stop "$CLIP_PID"
 CLIP_PID=""
 wmctrl -i -c "$WIN" || true
-expect_end h "closing the window"
+expect_end i "closing the window"
 
-# i. Its window destroyed by another client, the program ends as if the window had been
+# j. Its window destroyed by another client, the program ends as if the window had been
 # closed, with exit status 0. (Under wine the X window is wine's, not the program's.)
 
 ((WINE)) && { summary; exit $?; }
@@ -484,9 +514,9 @@ start_program
 WIN=""
 if wait_for 20 find_window; then
     xdotool windowclose "$WIN" || true
-    expect_end i "the window destroyed by another client"
+    expect_end j "the window destroyed by another client"
 else
-    fail "i. the program started again showed no window within 20 s"
+    fail "j. the program started again showed no window within 20 s"
 fi
 
 summary

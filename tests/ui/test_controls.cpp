@@ -1,4 +1,5 @@
 // The controls' own rules, without a form layout or a display.
+#include "base/NumberFormat.h"
 #include "ui/ComboBox.h"
 #include "ui/Form.h"
 #include "ui/Image.h"
@@ -504,6 +505,219 @@ TEST(ComboBox, SelectionIsClampedToTheText)
     c.UserSelect(10, 1);
     EXPECT_EQ(c.SelStart(), 3);
     EXPECT_EQ(c.SelLength(), 0);
+}
+
+// What the box holds at one moment: text, selection and chosen entry.
+struct TBoxState {
+    const char16_t* Text;
+    int SelStart, SelLength, ItemIndex;
+};
+
+void ExpectState(const TComboBox& box, const TBoxState& s, const std::string& where)
+{
+    EXPECT_EQ(box.Text(), UnicodeString(s.Text)) << where;
+    EXPECT_EQ(box.SelStart(), s.SelStart) << where;
+    EXPECT_EQ(box.SelLength(), s.SelLength) << where;
+    EXPECT_EQ(box.ItemIndex(), s.ItemIndex) << where;
+}
+
+// Each sequence starts from "M1" set by the program, the caret at its end. Undo goes back
+// through the states before each step, then redo forward through the states after them;
+// at either end a further call changes nothing.
+TEST(ComboBox, UndoAndRedoWalkTheStepsOfTheUsersEdits)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TComboBox&)> edits;
+        std::vector<TBoxState> undos;  // after each undo in turn
+        std::vector<TBoxState> redos;  // after each redo in turn
+    };
+    const Case cases[] = {
+        {"characters typed in a row, completed, are one step",
+         [](TComboBox& c) {
+             c.UserType(u"0");
+             c.UserType(u"×");
+         },
+         {{u"M1", 2, 0, -1}},
+         {{u"M10×1.5", 4, 3, 2}}},
+        {"typing over the completion's rest, then a paste over a selection",
+         [](TComboBox& c) {
+             c.UserSelect(0, 2);
+             c.UserType(u"M");
+             c.UserType(u"8");
+             c.UserSelect(0, 2);
+             c.UserPaste(u"M12");
+         },
+         {{u"M8", 0, 2, -1}, {u"M1", 0, 2, -1}},
+         {{u"M8", 0, 2, -1}, {u"M12", 3, 0, -1}}},
+        {"Backspaces in a row, then typing that completes",
+         [](TComboBox& c) {
+             c.UserBackspace();
+             c.UserBackspace();
+             c.UserType(u"M");
+         },
+         {{u"", 0, 0, -1}, {u"M1", 2, 0, -1}},
+         {{u"", 0, 0, -1}, {u"M3×0.5", 1, 5, 0}}},
+        {"moving the caret ends a run of typing",
+         [](TComboBox& c) {
+             c.UserType(u"2");
+             c.UserSelect(1, 0);
+             c.UserType(u"5");
+         },
+         {{u"M12×1.75", 1, 0, 3}, {u"M1", 2, 0, -1}},
+         {{u"M12×1.75", 1, 0, 3}, {u"M512×1.75", 2, 0, -1}}},
+        {"Deletes in a row",
+         [](TComboBox& c) {
+             c.UserSelect(0, 0);
+             c.UserDelete();
+             c.UserDelete();
+         },
+         {{u"M1", 0, 0, -1}},
+         {{u"", 0, 0, -1}}},
+        {"a choice from the list and a step to the next entry",
+         [](TComboBox& c) {
+             c.UserChoose(2);
+             c.UserStep(+1);
+         },
+         {{u"M10×1.5", 0, 7, 2}, {u"M1", 2, 0, -1}},
+         {{u"M10×1.5", 0, 7, 2}, {u"M12×1.75", 0, 8, 3}}},
+        {"highlights moved by keys in the open list",
+         [](TComboBox& c) {
+             c.UserHighlight(0);
+             c.UserHighlight(1);
+         },
+         {{u"M3×0.5", 0, 6, 0}, {u"M1", 2, 0, -1}},
+         {{u"M3×0.5", 0, 6, 0}, {u"M4×0.7", 0, 6, 1}}},
+        {"a cut made by the widget",
+         [](TComboBox& c) {
+             c.UserSelect(1, 1);
+             c.UserEditText(u"M", 1);
+         },
+         {{u"M1", 1, 1, -1}},
+         {{u"M", 1, 0, -1}}},
+    };
+    for (const Case& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.SetText(u"M1");
+        EXPECT_FALSE(box.CanUndo()) << c.name << ": the program's text is no step";
+        c.edits(box);
+        const TBoxState last{nullptr, box.SelStart(), box.SelLength(), box.ItemIndex()};
+        const UnicodeString lastText = box.Text();
+        for (size_t i = 0; i < c.undos.size(); ++i) {
+            EXPECT_TRUE(box.CanUndo()) << c.name;
+            const int changes = f.changes;
+            box.UserUndo();
+            ExpectState(box, c.undos[i], std::string(c.name) + ", undo " + std::to_string(i + 1));
+            EXPECT_EQ(f.changes, changes + 1) << c.name << ": M, D and H follow an undo";
+        }
+        EXPECT_FALSE(box.CanUndo()) << c.name;
+        const int changes = f.changes;
+        box.UserUndo();  // at the start of the history: nothing
+        ExpectState(box, c.undos.back(), std::string(c.name) + ", undo past the start");
+        EXPECT_EQ(f.changes, changes) << c.name;
+        for (size_t i = 0; i < c.redos.size(); ++i) {
+            EXPECT_TRUE(box.CanRedo()) << c.name;
+            box.UserRedo();
+            ExpectState(box, c.redos[i], std::string(c.name) + ", redo " + std::to_string(i + 1));
+        }
+        EXPECT_FALSE(box.CanRedo()) << c.name;
+        EXPECT_EQ(box.Text(), lastText) << c.name << ": redo ends where the edits did";
+        EXPECT_EQ(box.SelStart(), last.SelStart) << c.name;
+        EXPECT_EQ(box.SelLength(), last.SelLength) << c.name;
+        EXPECT_EQ(box.ItemIndex(), last.ItemIndex) << c.name;
+    }
+}
+
+TEST(ComboBox, ANewEditDropsWhatCouldBeRedone)
+{
+    TTestForm f;
+    TComboBox& box = *f.combo;
+    box.SetText(u"M1");
+    box.UserType(u"x");
+    box.UserUndo();
+    ASSERT_TRUE(box.CanRedo());
+    box.UserSelect(0, 1);  // moving the caret is no edit: redo stays
+    box.UserBackspace();   // that is an edit
+    EXPECT_FALSE(box.CanRedo());
+    box.UserRedo();
+    EXPECT_EQ(box.Text(), UnicodeString(u"1"));
+    box.UserUndo();
+    ExpectState(box, {u"M1", 0, 1, -1}, "undo after the dropped redo");
+    EXPECT_FALSE(box.CanUndo());
+}
+
+// Edits that change neither the text nor the chosen entry leave nothing to undo.
+TEST(ComboBox, EditsThatChangeNothingAreNoStep)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TComboBox&)> act;
+    };
+    const Case cases[] = {
+        {"Backspace at the start", [](TComboBox& c) { c.UserSelect(0, 0); c.UserBackspace(); }},
+        {"Delete at the end", [](TComboBox& c) { c.UserDelete(); }},
+        {"an empty paste", [](TComboBox& c) { c.UserPaste(u"\nM3"); }},
+        {"choosing the chosen entry", [](TComboBox& c) { c.UserChoose(2); }},
+        {"a step past the last entry", [](TComboBox& c) { c.SetItemIndex(5); c.UserStep(+1); }},
+        {"the widget reporting the same text", [](TComboBox& c) { c.UserEditText(c.Text(), 1); }},
+        {"selecting", [](TComboBox& c) { c.UserSelect(0, 3); }},
+    };
+    for (const Case& c : cases) {
+        TTestForm f;
+        f.combo->SetItemIndex(2);
+        f.combo->UserSelect(7, 0);
+        c.act(*f.combo);
+        EXPECT_FALSE(f.combo->CanUndo()) << c.name;
+    }
+}
+
+// What the program writes starts a new history, so undo never goes behind it (the layout's
+// initial text is never undone into an empty box).
+TEST(ComboBox, WhatTheProgramWritesStartsANewHistory)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TComboBox&)> write;
+    };
+    const Case cases[] = {
+        {"setting the text", [](TComboBox& c) { c.SetText(u"M4×0.7"); }},
+        {"setting the chosen entry", [](TComboBox& c) { c.SetItemIndex(1); }},
+        {"setting the entries", [](TComboBox& c) { c.SetItems(c.Items()); }},
+    };
+    for (const Case& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.UserPaste(u"M");
+        box.UserPaste(u"x");
+        box.UserUndo();
+        ASSERT_TRUE(box.CanUndo() && box.CanRedo()) << c.name;
+        c.write(box);
+        EXPECT_FALSE(box.CanUndo()) << c.name;
+        EXPECT_FALSE(box.CanRedo()) << c.name;
+        const UnicodeString text = box.Text();
+        box.UserUndo();
+        EXPECT_EQ(box.Text(), text) << c.name;
+    }
+}
+
+// The history keeps the latest steps only, so a long session holds no more than that.
+TEST(ComboBox, TheHistoryKeepsTheLatestSteps)
+{
+    TTestForm f;
+    TComboBox& box = *f.combo;
+    box.SetText(u"x");
+    for (int i = 0; i < TComboBox::kUndoLimit + 50; ++i) {
+        box.UserSelect(0, box.Text().Length());
+        box.UserPaste(IntToStr(i));
+    }
+    int undone = 0;
+    while (box.CanUndo()) {
+        box.UserUndo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, TComboBox::kUndoLimit);
+    EXPECT_EQ(box.Text(), IntToStr(49));  // the text before the 51st paste
 }
 
 TEST(LabeledEdit, LabelStandsAboveAndFollowsItsCaption)

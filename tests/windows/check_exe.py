@@ -6,7 +6,8 @@
 - the format: PE32 for i686, PE32+ for x86_64, the GUI subsystem;
 - imports from system DLLs only (the C++ runtime, libgcc and winpthread are linked in);
 - the icon group MAINICON: nine 24-bit images with a mask, 16 x 15 up to 256 x 255;
-- the manifest, resource 1 of type 24: Common Controls 6.0.0.0, run as invoker;
+- the manifest, resource 1 of type 24: Common Controls 6.0.0.0, run as invoker, aware of
+  each monitor's DPI (dpiAwareness PerMonitorV2 first, dpiAware true/pm);
 - the version record: file and product version 1.0.0.0, ProductVersion "1.0";
 - every FILE given with --rcdata, or named by a line of LIST (the build writes
   rcdata-files.txt), is an RCDATA resource of the exe, byte for byte.
@@ -154,6 +155,15 @@ def check_manifest(res, problems):
     levels = [e.attrib.get("level") for e in root.iter() if e.tag.endswith("}requestedExecutionLevel")]
     if levels != ["asInvoker"]:
         problems.append("the manifest's execution level is %s, want asInvoker" % levels)
+    settings = [e for e in root.iter() if e.tag == "{urn:schemas-microsoft-com:asm.v3}windowsSettings"]
+    def setting(namespace, name):
+        return [(e.text or "").strip() for s in settings for e in s if e.tag == "{%s}%s" % (namespace, name)]
+    awareness = setting("http://schemas.microsoft.com/SMI/2016/WindowsSettings", "dpiAwareness")
+    if len(awareness) != 1 or awareness[0].split(",")[0].strip().lower() != "permonitorv2":
+        problems.append("the manifest's dpiAwareness is %s, want PerMonitorV2 first" % awareness)
+    aware = setting("http://schemas.microsoft.com/SMI/2005/WindowsSettings", "dpiAware")
+    if [a.lower() for a in aware] != ["true/pm"]:
+        problems.append("the manifest's dpiAware is %s, want true/pm" % aware)
 
 
 def version_blocks(data, at=0):

@@ -11,6 +11,7 @@
 #
 #   --wm        also start openbox on the display (for tests that need a window manager)
 #   --timeout   ends the program or COMMAND after SECONDS (default 600); exit code 124 then
+#   --screen    the virtual screen's size, WIDTHxHEIGHT (default 1280x1024)
 #
 # Inside the environment these are set: WINEPREFIX, DISPLAY, NEJI_WINE (the wine64 binary,
 # which Debian keeps outside PATH), NEJI_WINESERVER, NEJI_WINE_ENV=1. Called again from
@@ -22,18 +23,20 @@ set -euo pipefail
 
 wm=0
 timeout_s=600
+screen=1280x1024
 mode=""
 while (($#)); do
   case "$1" in
     --wm) wm=1; shift ;;
     --timeout) timeout_s=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
     --) mode=run; shift; break ;;
     --shell) mode=shell; shift; break ;;
     *) echo "wine-env.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 if [[ -z $mode || $# -eq 0 ]]; then
-  sed -n '2,20p' "$0" >&2
+  sed -n '2,21p' "$0" >&2
   exit 2
 fi
 
@@ -87,7 +90,7 @@ trap 'exit 143' TERM
 
 # A display of its own: Xvfb picks a free number and writes it to the file descriptor.
 command -v Xvfb >/dev/null || { echo "wine-env.sh: Xvfb is not installed (package xvfb)" >&2; exit 2; }
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 "${screen}x24" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 200); do

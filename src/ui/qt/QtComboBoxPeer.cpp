@@ -8,9 +8,11 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
@@ -61,6 +63,7 @@ public:
         FEdit = combo->lineEdit();
         FEdit->setMaxLength(box.MaxLength());
         Attach(combo);
+        FEdit->installEventFilter(&Hook());  // its context menu
 
         // The list closes before Qt reports the choice made in it; any other activation is
         // one Qt makes up by itself and the control's state is shown again instead.
@@ -119,6 +122,10 @@ public:
         if (FView && watched == FView->viewport()) {
             if (event->type() == QEvent::MouseMove) FKeyInList = false;
             return false;
+        }
+        if ((watched == FEdit || watched == FCombo) && event->type() == QEvent::ContextMenu) {
+            ContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
         }
         if (watched == FCombo) {
             switch (event->type()) {
@@ -194,8 +201,14 @@ private:
         }
 
         std::function<void()> call;
+        const bool ctrl = mods & Qt::ControlModifier;
         if ((k == Qt::Key_Up || k == Qt::Key_Down) && !command) {
             call = [this, k] { FBox.UserStep(k == Qt::Key_Up ? -1 : +1); };
+        } else if (key.matches(QKeySequence::Undo)) {
+            call = [this] { FBox.UserUndo(); };
+        } else if (key.matches(QKeySequence::Redo) || (ctrl && (k == Qt::Key_Y || (k == Qt::Key_Z && (mods & Qt::ShiftModifier))))) {
+            // Both the desktops' redo keys, whichever the platform theme names.
+            call = [this] { FBox.UserRedo(); };
         } else if (key.matches(QKeySequence::Paste)) {
             const QString pasted = QGuiApplication::clipboard()->text();
             call = [this, pasted] { FBox.UserPaste(FromQString(pasted)); };
@@ -219,6 +232,35 @@ private:
         Guarded(call);
         MirrorEdit();
         return true;
+    }
+
+    // The line edit's own menu, with its Undo and Redo taken over by the control's history:
+    // the widget's history is emptied each time the control's text is shown in it.
+    void ContextMenu(const QPoint& at)
+    {
+        if (!FEdit) return;
+        QMenu* menu = FEdit->createStandardContextMenu();
+        if (!menu) return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QList<QAction*> actions = menu->actions();
+        const auto rewire = [&](const char* name, qsizetype position, bool enabled, void (TComboBox::*call)()) {
+            QAction* action = nullptr;
+            for (QAction* a : actions)
+                if (a->objectName() == QLatin1String(name)) action = a;
+            // Qt 6.4 names no action; Undo and Redo lead the menu of an editable line edit.
+            if (!action && position < actions.size() && !actions[position]->isSeparator()) action = actions[position];
+            if (!action) return;
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            action->setEnabled(enabled);
+            QObject::connect(action, &QAction::triggered, &Hook(), [this, call] {
+                TComboBox& box = FBox;
+                Guarded([&box, call] { (box.*call)(); });
+                MirrorEdit();
+            });
+        };
+        rewire("edit-undo", 0, FBox.CanUndo(), &TComboBox::UserUndo);
+        rewire("edit-redo", 1, FBox.CanRedo(), &TComboBox::UserRedo);
+        menu->popup(at);
     }
 
     // A key in the open list. Enter takes the highlighted entry (already in the box when a

@@ -15,21 +15,6 @@
 
 namespace {
 
-// The control's undo history, where the control has one.
-template <class Box>
-bool UndoIn(Box& box, bool redo)
-{
-    if constexpr (requires { box.UserUndo(); box.UserRedo(); }) {
-        if (redo)
-            box.UserRedo();
-        else
-            box.UserUndo();
-        return true;
-    } else {
-        return false;
-    }
-}
-
 constexpr int kButtonWidth = 22;
 
 class TComboBoxPeer : public TWebPeer {
@@ -277,9 +262,15 @@ private:
         MirrorEdit();
     }
 
+    // A step back or forward in the box's own history.
     void Undo(bool redo)
     {
-        Guarded([&] { UndoIn(FBox, redo); });
+        Guarded([&] {
+            if (redo)
+                FBox.UserRedo();
+            else
+                FBox.UserUndo();
+        });
         MirrorEdit();
     }
 

@@ -170,6 +170,7 @@ int TakeStartShowCommand() { return std::exchange(gStartShowCommand, SW_SHOWNORM
 HWND Win32WindowOf(const TControl& control) { return PeerWindow(control); }
 HWND Win32ComboEditOf(const TComboBox& box) { return PeerComboEdit(box); }
 HWND Win32LabelOf(const TLabeledEdit& edit) { return PeerLabel(edit); }
+const TGraphic* Win32DrawnPictureOf(const TImage& image) { return PeerDrawnGraphic(image); }
 
 void Win32DispatchMessage(MSG& msg)
 {

@@ -9,6 +9,8 @@
 
 class TComboBox;
 class TControl;
+class TGraphic;
+class TImage;
 class TLabeledEdit;
 
 // Creates the backend: the common controls are registered, and the program's windows get
@@ -22,6 +24,9 @@ std::unique_ptr<TBackend> CreateWin32Backend(int showCommand = SW_SHOWDEFAULT);
 HWND Win32WindowOf(const TControl& control);
 HWND Win32ComboEditOf(const TComboBox& box);
 HWND Win32LabelOf(const TLabeledEdit& edit);
+// The graphic an image's window last painted: the picture, or its double-size drawing on a
+// scaled screen; for tests.
+const TGraphic* Win32DrawnPictureOf(const TImage& image);
 
 // Handles one message as the event loop does: Tab and Shift+Tab move the focus through the
 // form's tab order, everything else is translated and dispatched.

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <imm.h>
 #include <oleacc.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <functional>
@@ -196,11 +197,29 @@ private:
             return true;
         case WM_UNDO:
         case EM_UNDO:
+            // The edit's own undo buffer is emptied each time the control's text is set in
+            // it: the box's history answers instead.
+            result = FBox.CanUndo();
+            Edit([this] { FBox.UserUndo(); });
+            return true;
+        case EM_CANUNDO:
+            result = FBox.CanUndo();
+            return true;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_BACK && (lParam & (1L << 29))) {  // Alt+Backspace, the old undo key
+                Edit([this] { FBox.UserUndo(); });
+                result = 0;
+                return true;
+            }
+            return false;
         case EM_REPLACESEL:
-            // The edit's own undo (mostly empty: setting its text empties the undo buffer)
-            // and replacements sent by other programs: the result is an edit of the user's.
+            // Replacements sent by other programs: the result is an edit of the user's.
             result = Default(FEdit, message, wParam, lParam);
             TakeEditText();
+            return true;
+        case WM_CONTEXTMENU:
+            ContextMenu(lParam);
+            result = 0;
             return true;
         case WM_MOUSEWHEEL:
             if (Wheel(wParam)) {
@@ -215,7 +234,6 @@ private:
         case WM_SETFOCUS:
         case WM_KEYUP:
         case EM_SETSEL:
-        case WM_CONTEXTMENU:
             // The system never reports caret moves: read the selection after each of these.
             result = Default(FEdit, message, wParam, lParam);
             if (message != WM_MOUSEMOVE || (wParam & MK_LBUTTON)) ReportSelection();
@@ -257,9 +275,14 @@ private:
         case 0x18:  // Ctrl+X
             Cut();
             return;
-        case 0x1A:  // Ctrl+Z
-            Default(FEdit, WM_UNDO, 0, 0);
-            TakeEditText();
+        case 0x1A:  // Ctrl+Z; with Shift the redo key of other desktops
+            if (Pressed(VK_SHIFT))
+                Edit([this] { FBox.UserRedo(); });
+            else
+                Edit([this] { FBox.UserUndo(); });
+            return;
+        case 0x19:  // Ctrl+Y
+            Edit([this] { FBox.UserRedo(); });
             return;
         default:
             break;
@@ -336,6 +359,57 @@ private:
             return !Dropped();  // the closed box does not page through its entries
         default:
             return false;
+        }
+    }
+
+    // The edit's own menu, as the edit shows it, but with Undo enabled by the box's history
+    // (the edit asks its own, emptied buffer). Where the system keeps no such menu, the edit
+    // shows its own.
+    void ContextMenu(LPARAM lParam)
+    {
+        HMENU menu = LoadMenuW(GetModuleHandleW(L"user32.dll"), L"EDITMENU");
+        HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+        if (!popup) {
+            if (menu) DestroyMenu(menu);
+            Default(FEdit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FEdit), lParam);
+            ReportSelection();
+            return;
+        }
+        ReportSelection();
+        const bool selected = FBox.SelLength() > 0;
+        const auto enable = [&](UINT command, bool on) {
+            EnableMenuItem(popup, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+        };
+        enable(EM_UNDO, FBox.CanUndo());
+        enable(WM_CUT, selected);
+        enable(WM_COPY, selected);
+        enable(WM_PASTE, IsClipboardFormatAvailable(CF_UNICODETEXT));
+        enable(WM_CLEAR, selected);
+        enable(EM_SETSEL, FBox.SelStart() > 0 || FBox.SelLength() < FBox.Text().Length());
+
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (at.x == -1 && at.y == -1) {  // from the keyboard: at the edit's centre
+            RECT client;
+            GetClientRect(FEdit, &client);
+            at = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+            ClientToScreen(FEdit, &at);
+        }
+        if (GetFocus() != FEdit) SetFocus(FEdit);
+        const UINT command = static_cast<UINT>(TrackPopupMenu(
+            popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, FEdit, nullptr));
+        DestroyMenu(menu);
+        // The chosen entry reaches the edit as the message it stands for, as from the edit's
+        // own menu.
+        HWND edit = FEdit;
+        if (!edit) return;  // the window went while the menu was open
+        switch (command) {
+        case EM_UNDO: SendMessageW(edit, WM_UNDO, 0, 0); break;
+        case WM_CUT:
+        case WM_COPY:
+        case WM_PASTE:
+        case WM_CLEAR: SendMessageW(edit, command, 0, 0); break;
+        case EM_SETSEL: SendMessageW(edit, EM_SETSEL, 0, -1); break;
+        default: break;
         }
     }
 
@@ -430,10 +504,12 @@ private:
     {
         if (!FPlacing) return;
         HWND combo = Window();
-        const int height = std::max(1, FBox.Height());
+        const int dpi = Dpi();
+        const int height = std::max(1, Scaled(FBox.Height(), dpi));
         const int item = std::max(1, static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
         const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, FBox.Items().Count())));
-        PlaceWindow(combo, FBox.Left(), FBox.Top(), FBox.Width(), height + rows * item + 2);
+        PlaceWindow(combo, Scaled(FBox.Left(), dpi), Scaled(FBox.Top(), dpi), Scaled(std::max(0, FBox.Width()), dpi),
+                    height + rows * item + 2);
         // The closed box's window is as high as its edit field and the field's frame: the
         // field is made as high as that leaves. (What CB_GETITEMHEIGHT reports need not be
         // what CB_SETITEMHEIGHT was given, so the window's height is what is compared.)

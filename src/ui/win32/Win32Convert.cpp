@@ -32,6 +32,54 @@ void SetWindowTextIfDifferent(HWND window, const UnicodeString& s)
     if (!HasText(window, s)) SetWindowTextW(window, WideOf(s));
 }
 
+namespace {
+
+// A function of user32 that older systems lack, looked up once; nullptr where it is missing.
+template <typename Function>
+Function User32Function(const char* name)
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (!user32) return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+}
+
+using TGetDpiForSystem = UINT(WINAPI*)();
+using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+int ScreenDpi()
+{
+    int dpi = 0;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = GetDeviceCaps(screen, LOGPIXELSX);
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : kLayoutDpi;
+}
+
+}  // namespace
+
+int SystemDpi()
+{
+    static const auto getDpiForSystem = User32Function<TGetDpiForSystem>("GetDpiForSystem");
+    const int dpi = getDpiForSystem ? static_cast<int>(getDpiForSystem()) : 0;
+    return dpi > 0 ? dpi : ScreenDpi();
+}
+
+int MonitorDpiOf(HWND window)
+{
+    static const auto getDpiForWindow = User32Function<TGetDpiForWindow>("GetDpiForWindow");
+    const int dpi = getDpiForWindow && window ? static_cast<int>(getDpiForWindow(window)) : 0;
+    return dpi > 0 ? dpi : SystemDpi();
+}
+
+bool AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi)
+{
+    static const auto adjustForDpi = User32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+    if (adjustForDpi) return adjustForDpi(&rect, style, FALSE, exStyle, static_cast<UINT>(dpi)) != 0;
+    return AdjustWindowRectEx(&rect, style, FALSE, exStyle) != 0;
+}
+
 COLORREF MapColor(TColor color)
 {
     if ((color & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(color & 0xFFu));
@@ -56,17 +104,18 @@ std::map<TFontKey, std::weak_ptr<TFontHandle>>& FontCache()
 
 }  // namespace
 
-std::shared_ptr<TFontHandle> MapFont(const TFont& font)
+std::shared_ptr<TFontHandle> MapFont(const TFont& font, int dpi)
 {
     auto& cache = FontCache();
-    const TFontKey key{font.Name.str(), font.Height, font.Charset, font.Style};
+    const int height = Scaled(font.Height, dpi);
+    const TFontKey key{font.Name.str(), height, font.Charset, font.Style};
     if (auto it = cache.find(key); it != cache.end()) {
         if (auto shared = it->second.lock()) return shared;
     }
     const auto has = [&](TFontStyle s) { return (font.Style & static_cast<TFontStyles>(s)) != 0; };
     // The layout's charset numbers are the system's own; a negative height is the character
     // height in pixels, as CreateFontW takes it.
-    HFONT handle = CreateFontW(font.Height, 0, 0, 0, has(TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL,
+    HFONT handle = CreateFontW(height, 0, 0, 0, has(TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL,
                                has(TFontStyle::fsItalic), has(TFontStyle::fsUnderline), has(TFontStyle::fsStrikeOut),
                                font.Charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                DEFAULT_PITCH | FF_DONTCARE, WideOf(font.Name));
@@ -94,10 +143,10 @@ public:
     TMeasureDC& operator=(const TMeasureDC&) = delete;
 
     // The context with font selected; nullptr when there is none.
-    HDC With(const TFont& font)
+    HDC With(const TFont& font, int dpi)
     {
         if (!FDC) return nullptr;
-        auto handle = MapFont(font);
+        auto handle = MapFont(font, dpi);
         if (handle != FFont) {
             HGDIOBJ old = SelectObject(FDC, handle->Get());
             if (!FOriginal) FOriginal = old;
@@ -116,8 +165,13 @@ private:
 
 TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text)
 {
+    return MeasureTextWithGdi(font, text, kLayoutDpi);
+}
+
+TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text, int dpi)
+{
     static TMeasureDC measure;
-    HDC dc = measure.With(font);
+    HDC dc = measure.With(font, dpi);
     if (!dc) return {0, 0};
     SIZE size{0, 0};
     TEXTMETRICW metrics{};

@@ -24,6 +24,19 @@ void SetWindowTextIfDifferent(HWND window, const UnicodeString& s);
 // Whether the key (a virtual-key code) was down when the message being handled was sent.
 inline bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
+// The window library's geometry and font heights are in pixels of a 96-dpi screen; on a
+// screen of another DPI the windows show them scaled by dpi / 96, as a whole.
+constexpr int kLayoutDpi = 96;
+// A length in layout pixels as device pixels at dpi, rounded to the nearest.
+inline int Scaled(int length, int dpi) { return dpi == kLayoutDpi ? length : MulDiv(length, dpi, kLayoutDpi); }
+// The system's DPI, and the DPI of the monitor a window is on. The per-monitor functions
+// come with Windows 10 1607; where they are missing, both are the screen's LOGPIXELSX.
+int SystemDpi();
+int MonitorDpiOf(HWND window);
+// AdjustWindowRectEx for a window at dpi (the frame's metrics at that DPI where the system
+// has AdjustWindowRectExForDpi, else at the system's).
+bool AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi);
+
 // A plain colour as it is; a system colour as the desktop's own.
 COLORREF MapColor(TColor color);
 
@@ -41,8 +54,11 @@ public:
 private:
     HFONT FFont;
 };
-std::shared_ptr<TFontHandle> MapFont(const TFont& font);
+// The font at dpi: the layout's pixel heights are those of a 96-dpi screen.
+std::shared_ptr<TFontHandle> MapFont(const TFont& font, int dpi = kLayoutDpi);
 
 // The text measurer installed into the label layout while the backend is up: the text's
-// extent in the font, from GetTextExtentPoint32W.
+// extent in the font, from GetTextExtentPoint32W, in layout pixels (measured at 96 dpi).
 TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text);
+// The same extent at dpi, in device pixels.
+TTextSize MeasureTextWithGdi(const TFont& font, const UnicodeString& text, int dpi);

@@ -58,6 +58,15 @@ private:
     static inline TDrawingPause* FInnermost = nullptr;
 };
 
+// Every control on parent is scaled again for the DPI its form is now shown at.
+void RescaleControls(TWinControl& parent)
+{
+    for (TControl* child : parent.Controls()) {
+        if (auto* peer = dynamic_cast<TWin32Peer*>(child->Peer())) peer->Rescale();
+        if (auto* win = dynamic_cast<TWinControl*>(child)) RescaleControls(*win);
+    }
+}
+
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW;
 
@@ -66,6 +75,7 @@ public:
     explicit TFormPeer(TForm& form) : TWin32Peer(form), FForm(form)
     {
         Attach(CreateOwnWindow(*this, TWindowKind::Form, kStyle, kExStyle, nullptr));
+        SetFormDpi(Window(), MonitorDpiOf(Window()));
         MirrorAll();
     }
 
@@ -96,6 +106,12 @@ public:
             FillBackground(window, reinterpret_cast<HDC>(wParam), FForm.Color());
             result = 1;
             return true;
+        case WM_DPICHANGED:
+            // Moved to a monitor of another DPI: everything is scaled for it, and the window
+            // takes the rectangle the system suggests, which keeps it under the mouse.
+            DpiChanged(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            result = 0;
+            return true;
         default:
             return TWin32Peer::Message(window, message, wParam, lParam, result);
         }
@@ -108,8 +124,9 @@ protected:
         switch (what) {
         case TChange::Bounds: {
             // Width and Height of a form are its client size: the frame is added around it.
-            RECT rect{0, 0, FForm.ClientWidth(), FForm.ClientHeight()};
-            AdjustWindowRectEx(&rect, kStyle, FALSE, kExStyle);
+            const int dpi = Dpi();
+            RECT rect{0, 0, Scaled(FForm.ClientWidth(), dpi), Scaled(FForm.ClientHeight(), dpi)};
+            AdjustWindowRectForDpi(rect, kStyle, kExStyle, dpi);
             UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
             const bool move = FForm.Position() == TPosition::poDesigned && FPlaced;
             if (!move) flags |= SWP_NOMOVE;
@@ -156,6 +173,19 @@ protected:
     }
 
 private:
+    void DpiChanged(int dpi, const RECT* suggested)
+    {
+        HWND w = Window();
+        if (dpi > 0 && dpi != Dpi()) {
+            SetFormDpi(w, dpi);
+            RescaleControls(FForm);
+        }
+        if (suggested)
+            SetWindowPos(w, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+
     void RestoreFocus()
     {
         TWinControl* active = FForm.ActiveControl();

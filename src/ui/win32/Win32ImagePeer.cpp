@@ -1,5 +1,7 @@
 // The peer of an image: a child window that paints the decoded picture straight from the
-// graphic's 32-bit rows, which are a top-down DIB as they stand.
+// graphic's 32-bit rows, which are a top-down DIB as they stand. On a screen of 1.5 times
+// 96 dpi and more it paints the picture's double-size drawing where it has one; a picture
+// whose pixels do not match the scaled size is stretched with halftoning.
 
 #include "ui/win32/Win32Peers.h"
 
@@ -25,6 +27,8 @@ public:
         Attach(CreateOwnWindow(*this, TWindowKind::Child, WS_CHILD, 0, parent));
         MirrorAll();
     }
+
+    const TGraphic* Drawn() const { return FDrawn.get(); }
 
     bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
@@ -66,6 +70,7 @@ protected:
         }
         if (what == TChange::Picture) {
             FDrawn.reset();
+            FTried = nullptr;
             FFailed = false;
             Invalidate(Window());
             return;
@@ -74,10 +79,25 @@ protected:
     }
 
 private:
+    // The graphic drawn at the form's DPI: the double-size drawing from 1.5 times 96 dpi on.
+    const std::shared_ptr<const TGraphic>& Source(int dpi) const
+    {
+        const TPicture& picture = FImage.Picture();
+        if (picture.SharedDoubleSize() && dpi * 2 >= kLayoutDpi * 3) return picture.SharedDoubleSize();
+        return picture.SharedGraphic();
+    }
+
     void Paint(HDC dc)
     {
-        const std::shared_ptr<const TGraphic>& graphic = FImage.Picture().SharedGraphic();
+        const int dpi = Dpi();
+        const std::shared_ptr<const TGraphic>& graphic = Source(dpi);
         if (!graphic) return;
+        if (FTried != graphic.get()) {
+            // Another DPI, another drawing: decoded (and its failure reported) once again.
+            FTried = graphic.get();
+            FDrawn.reset();
+            FFailed = false;
+        }
         if (!FDrawn && !FFailed) Decode(graphic);
         if (!FDrawn) return;
         const TPixelImage& pixels = FDrawn->Pixels();
@@ -91,9 +111,22 @@ private:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        // The whole picture; the paint's clipping keeps what lies outside the damaged part.
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(pixels.Width), static_cast<DWORD>(pixels.Height), 0, 0, 0,
-                          static_cast<UINT>(pixels.Height), pixels.Pixels.data(), &info, DIB_RGB_COLORS);
+        // The whole picture, at the picture's own size scaled; the paint's clipping keeps
+        // what lies outside the damaged part.
+        const int width = Scaled(FImage.Picture().Width(), dpi), height = Scaled(FImage.Picture().Height(), dpi);
+        if (width == pixels.Width && height == pixels.Height) {
+            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(pixels.Width), static_cast<DWORD>(pixels.Height), 0, 0, 0,
+                              static_cast<UINT>(pixels.Height), pixels.Pixels.data(), &info, DIB_RGB_COLORS);
+            return;
+        }
+        // HALFTONE averages the source pixels; it needs the brush origin set after it.
+        const int oldMode = SetStretchBltMode(dc, HALFTONE);
+        POINT oldOrigin{};
+        SetBrushOrgEx(dc, 0, 0, &oldOrigin);
+        StretchDIBits(dc, 0, 0, width, height, 0, 0, pixels.Width, pixels.Height, pixels.Pixels.data(), &info,
+                      DIB_RGB_COLORS, SRCCOPY);
+        SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+        SetStretchBltMode(dc, oldMode);
     }
 
     // Decodes on the first paint and keeps the graphic whose pixels are drawn. A picture
@@ -112,6 +145,7 @@ private:
 
     TImage& FImage;
     std::shared_ptr<const TGraphic> FDrawn;  // the graphic whose pixels are painted
+    const TGraphic* FTried = nullptr;        // the graphic last decoded, or tried to
     std::exception_ptr FError;
     bool FFailed = false;
 };
@@ -121,4 +155,10 @@ private:
 std::unique_ptr<TWin32Peer> MakeChildPeer(TImage& image, HWND parent)
 {
     return std::make_unique<TImagePeer>(image, parent);
+}
+
+const TGraphic* PeerDrawnGraphic(const TImage& image)
+{
+    const auto* peer = dynamic_cast<const TImagePeer*>(image.Peer());
+    return peer ? peer->Drawn() : nullptr;
 }

@@ -15,10 +15,10 @@ class TLabeledEditPeer : public TWin32Peer {
 public:
     TLabeledEditPeer(TLabeledEdit& edit, HWND parent) : TWin32Peer(edit), FEdit(edit)
     {
-        const TBoundLabel& label = edit.EditLabel();
-        FLabel = CreateWindowExW(0, L"STATIC", WideOf(label.Caption),
-                                 WS_CHILD | SS_LEFT | SS_NOPREFIX | (edit.Visible() ? WS_VISIBLE : 0), label.Left,
-                                 label.Top, std::max(0, label.Width), std::max(0, label.Height), parent, nullptr,
+        const RECT place = LabelPlace(DpiOf(parent));
+        FLabel = CreateWindowExW(0, L"STATIC", WideOf(edit.EditLabel().Caption),
+                                 WS_CHILD | SS_LEFT | SS_NOPREFIX | (edit.Visible() ? WS_VISIBLE : 0), place.left,
+                                 place.top, place.right - place.left, place.bottom - place.top, parent, nullptr,
                                  ProgramInstance(), nullptr);
         HWND line = CreateChild(WS_EX_CLIENTEDGE, L"EDIT", WideOf(edit.Text()), ES_AUTOHSCROLL | ES_LEFT, parent);
         if (!FLabel || !line) {
@@ -64,13 +64,14 @@ protected:
             MirrorText();
             break;
         case TChange::Label: {
-            const TBoundLabel& label = FEdit.EditLabel();
+            const UnicodeString& caption = FEdit.EditLabel().Caption;
             // The label just before the edit in window order is the edit's name to a screen
             // reader, which learns of a new caption only when told.
-            const bool renamed = !HasText(FLabel, label.Caption);
-            SetWindowTextIfDifferent(FLabel, label.Caption);
+            const bool renamed = !HasText(FLabel, caption);
+            SetWindowTextIfDifferent(FLabel, caption);
             if (renamed && !MirroringAll()) NotifyNameChange(Window());
-            PlaceWindow(FLabel, label.Left, label.Top, label.Width, label.Height);
+            const RECT place = LabelPlace(Dpi());
+            PlaceWindow(FLabel, place.left, place.top, place.right - place.left, place.bottom - place.top);
             break;
         }
         case TChange::Visible:
@@ -87,7 +88,30 @@ protected:
         }
     }
 
+    void Rescale() override
+    {
+        TWin32Peer::Rescale();
+        Mirror(TChange::Label);
+    }
+
 private:
+    // The label's rectangle at dpi. The control measures its caption at 96 dpi; a caption
+    // drawn in the scaled font may come out a pixel or two larger than the scaled size
+    // (hinting), so the label is made at least as large as the text it shows, its bottom
+    // edge (the gap above the edit) kept in place.
+    RECT LabelPlace(int dpi) const
+    {
+        const TBoundLabel& label = FEdit.EditLabel();
+        int width = Scaled(std::max(0, label.Width), dpi), height = Scaled(std::max(0, label.Height), dpi);
+        const int left = Scaled(label.Left, dpi), bottom = Scaled(label.Top, dpi) + height;
+        if (dpi != kLayoutDpi) {
+            const TTextSize text = MeasureTextWithGdi(FEdit.Font(), label.Caption, dpi);
+            width = std::max(width, text.Width);
+            height = std::max(height, text.Height);
+        }
+        return {left, bottom - height, left + width, bottom};
+    }
+
     void MirrorText()
     {
         FMirroring = true;

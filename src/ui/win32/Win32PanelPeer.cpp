@@ -74,8 +74,9 @@ private:
     {
         RECT rect;
         GetClientRect(Window(), &rect);
-        DrawBevel(dc, rect, FPanel.BevelOuter(), FPanel.BevelWidth());
-        DrawBevel(dc, rect, FPanel.BevelInner(), FPanel.BevelWidth());
+        const int bevel = Scaled(FPanel.BevelWidth(), Dpi());
+        DrawBevel(dc, rect, FPanel.BevelOuter(), bevel);
+        DrawBevel(dc, rect, FPanel.BevelInner(), bevel);
         if (FPanel.Caption().IsEmpty()) return;
         HGDIOBJ old = SelectObject(dc, FontHandle());
         SetBkMode(dc, TRANSPARENT);

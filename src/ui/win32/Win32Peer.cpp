@@ -25,6 +25,7 @@ namespace {
 struct TWindowEntry {
     TWin32Peer* Peer;   // nullptr once the peer is gone but its procedure could not be unhooked
     WNDPROC Original;   // the window's own procedure; nullptr for the program's own windows
+    int Dpi = 0;        // for a form's window: the DPI its windows are scaled for
 };
 
 std::unordered_map<HWND, TWindowEntry>& Windows()
@@ -96,7 +97,7 @@ LRESULT CALLBACK OwnWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     try {
         if (message == WM_NCCREATE) {
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            if (auto* peer = static_cast<TWin32Peer*>(create->lpCreateParams)) Windows()[window] = {peer, nullptr};
+            if (auto* peer = static_cast<TWin32Peer*>(create->lpCreateParams)) Windows()[window] = {peer, nullptr, 0};
         }
         LRESULT result = 0;
         switch (message) {
@@ -161,11 +162,14 @@ HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exSt
     if ((style & WS_CHILD) != 0) {
         window = peer.CreateChild(exStyle, name, L"", style, parent, &peer);
     } else {
-        // A form's frame goes around its client size; the system picks the place.
+        // A form's frame goes around its client size; the system picks the place. The
+        // window is made for the system's DPI; the form's peer scales it again should the
+        // monitor it lands on have another.
         int width = CW_USEDEFAULT, height = CW_USEDEFAULT;
         if (const auto* form = dynamic_cast<const TForm*>(&peer.Control())) {
-            RECT rect{0, 0, std::max(0, form->ClientWidth()), std::max(0, form->ClientHeight())};
-            if (AdjustWindowRectEx(&rect, style, FALSE, exStyle)) {
+            const int dpi = SystemDpi();
+            RECT rect{0, 0, Scaled(std::max(0, form->ClientWidth()), dpi), Scaled(std::max(0, form->ClientHeight()), dpi)};
+            if (AdjustWindowRectForDpi(rect, style, exStyle, dpi)) {
                 width = rect.right - rect.left;
                 height = rect.bottom - rect.top;
             }
@@ -183,9 +187,10 @@ HWND TWin32Peer::CreateChild(DWORD exStyle, const wchar_t* className, const wcha
     if (FControl.Visible()) style |= WS_VISIBLE;
     if (const auto* win = dynamic_cast<const TWinControl*>(&FControl); win && Focusable() && win->TabStop())
         style |= WS_TABSTOP;
-    return CreateWindowExW(exStyle, className, text, style | WS_CHILD, FControl.Left(), FControl.Top(),
-                           std::max(0, FControl.Width()), std::max(0, FControl.Height()), parent, nullptr,
-                           ProgramInstance(), param);
+    const int dpi = DpiOf(parent);
+    return CreateWindowExW(exStyle, className, text, style | WS_CHILD, Scaled(FControl.Left(), dpi),
+                           Scaled(FControl.Top(), dpi), Scaled(std::max(0, FControl.Width()), dpi),
+                           Scaled(std::max(0, FControl.Height()), dpi), parent, nullptr, ProgramInstance(), param);
 }
 
 void PlaceWindow(HWND window, int left, int top, int width, int height)
@@ -199,6 +204,28 @@ void PlaceWindow(HWND window, int left, int top, int width, int height)
             return;
     }
     SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PlaceScaled(HWND window, int left, int top, int width, int height)
+{
+    const int dpi = DpiOf(window);
+    PlaceWindow(window, Scaled(left, dpi), Scaled(top, dpi), Scaled(std::max(0, width), dpi),
+                Scaled(std::max(0, height), dpi));
+}
+
+int DpiOf(HWND window)
+{
+    HWND form = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    if (!form) return SystemDpi();
+    const auto& windows = Windows();
+    if (const auto it = windows.find(form); it != windows.end() && it->second.Dpi > 0) return it->second.Dpi;
+    return MonitorDpiOf(form);
+}
+
+void SetFormDpi(HWND form, int dpi)
+{
+    auto& windows = Windows();
+    if (const auto it = windows.find(form); it != windows.end()) it->second.Dpi = dpi;
 }
 
 void ShowWindowAs(HWND window, bool visible)
@@ -245,7 +272,7 @@ void TWin32Peer::Hook(HWND window)
         return;
     }
     // Entered first, so that the first message through SubclassProc finds it.
-    windows[window] = {this, nullptr};
+    windows[window] = {this, nullptr, 0};
     const LONG_PTR original = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
     if (!original) {
         windows.erase(window);
@@ -296,13 +323,13 @@ void TWin32Peer::Mirror(TChange what)
 {
     switch (what) {
     case TChange::Bounds:
-        PlaceWindow(FWindow, FControl.Left(), FControl.Top(), FControl.Width(), FControl.Height());
+        PlaceScaled(FWindow, FControl.Left(), FControl.Top(), FControl.Width(), FControl.Height());
         break;
     case TChange::Visible:
         ShowWindowAs(FWindow, FControl.Visible());
         break;
     case TChange::Font:
-        FFont = MapFont(FControl.Font());
+        FFont = MapFont(FControl.Font(), Dpi());
         SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FFont->Get()), Redraw());
         break;
     case TChange::Color:
@@ -324,6 +351,13 @@ void TWin32Peer::Mirror(TChange what)
     default:
         break;
     }
+}
+
+void TWin32Peer::Rescale()
+{
+    Changed(TChange::Font);
+    Changed(TChange::Bounds);
+    if (FWindow) InvalidateRect(FWindow, nullptr, TRUE);
 }
 
 void TWin32Peer::WindowDestroyed(HWND window)

@@ -18,6 +18,7 @@
 
 class TComboBox;
 class TForm;
+class TGraphic;
 class TImage;
 class TLabeledEdit;
 class TPanel;
@@ -27,6 +28,10 @@ class TWinControl;
 
 // The module the program's windows and resources belong to.
 HINSTANCE ProgramInstance();
+
+// The DPI the windows of window's form are scaled for: what the form's peer set, else the
+// DPI of the monitor the form is on.
+int DpiOf(HWND window);
 
 class TWin32Peer : public TControlPeer {
 public:
@@ -64,6 +69,12 @@ public:
     // A message for one of the peer's windows, before the window's own procedure sees it.
     // Returns true when the message was handled; result is then what the procedure returns.
     virtual bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The form's windows are now shown at another DPI (Dpi()): fonts, places and pictures
+    // are made again for it.
+    virtual void Rescale();
+    // The DPI the peer's windows are scaled for: their form's.
+    int Dpi() const { return DpiOf(FWindow); }
+
     // One of the peer's windows is gone (WM_NCDESTROY), destroyed by the system with its
     // parent: the peer no longer refers to it.
     virtual void WindowDestroyed(HWND window);
@@ -108,6 +119,9 @@ private:
     bool FMirroringAll = false;
 };
 
+// Sets the DPI that form (a top-level window of a peer) and the windows on it are scaled for.
+void SetFormDpi(HWND form, int dpi);
+
 // The peer a window belongs to, nullptr for a window that belongs to none.
 TWin32Peer* PeerOfWindow(HWND window);
 
@@ -137,6 +151,8 @@ HWND CreateOwnWindow(TWin32Peer& peer, TWindowKind kind, DWORD style, DWORD exSt
 // Moves window to left, top with the size width x height (in its parent's client
 // coordinates), unless it is there already.
 void PlaceWindow(HWND window, int left, int top, int width, int height);
+// PlaceWindow for a rectangle in layout pixels, scaled at the DPI of window's form.
+void PlaceScaled(HWND window, int left, int top, int width, int height);
 // Shows or hides window without activating it, unless it is so already.
 void ShowWindowAs(HWND window, bool visible);
 
@@ -155,3 +171,5 @@ std::unique_ptr<TWin32Peer> MakeChildPeer(TWinControl& control, HWND parent);
 // The edit window inside a combo box's peer, and a labelled edit's label; nullptr without one.
 HWND PeerComboEdit(const TComboBox& box);
 HWND PeerLabel(const TLabeledEdit& edit);
+// The graphic an image's peer last painted (the picture or its double-size drawing).
+const TGraphic* PeerDrawnGraphic(const TImage& image);

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -327,6 +328,117 @@ void PasteFromMenu(QLineEdit& edit)
     QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&edit, &open);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pasted; }));
+}
+
+// The keys of both desktops' undo and redo walk the box's history, and M, D and H follow.
+TEST_F(QtWindow, UndoAndRedoKeysWalkTheBoxsHistory)
+{
+    Show();
+    FocusCombo();  // Tab selects the layout's text
+    Type("M8");
+    ExpectEdits(u"8", u"13", u"8", "typed M8");
+    Key(Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(Q(u"M30"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M30"));
+    ExpectEdits(u"30", u"45", u"30", "pasted M30");
+
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char16_t* text;
+        const char16_t* m;  // M afterwards; nullptr: the layout's text, which has no row
+    };
+    const Step steps[] = {
+        {"Ctrl+Z undoes the paste", Qt::Key_Z, Qt::ControlModifier, u"M8×1.25", u"8"},
+        {"Ctrl+Shift+Z redoes it", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, u"M30", u"30"},
+        {"Ctrl+Z again", Qt::Key_Z, Qt::ControlModifier, u"M8×1.25", u"8"},
+        {"Ctrl+Y redoes it too", Qt::Key_Y, Qt::ControlModifier, u"M30", u"30"},
+        {"Ctrl+Y with nothing to redo", Qt::Key_Y, Qt::ControlModifier, u"M30", u"30"},
+        {"Ctrl+Z back to M8", Qt::Key_Z, Qt::ControlModifier, u"M8×1.25", u"8"},
+        {"Ctrl+Z undoes the typing as one step", Qt::Key_Z, Qt::ControlModifier, u"-ネジ呼び寸法", nullptr},
+        {"Ctrl+Z never goes behind the layout's text", Qt::Key_Z, Qt::ControlModifier, u"-ネジ呼び寸法", nullptr},
+    };
+    for (const Step& s : steps) {
+        Key(s.key, s.mods);
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(s.text)) << s.name;
+        if (s.m) {
+            EXPECT_EQ(form->leditM->Text(), UnicodeString(s.m)) << s.name;
+        }
+        ExpectWidgetsShowControls(s.name);
+    }
+    // The undo of the paste gave back the selection the paste replaced.
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 0);
+    EXPECT_EQ(form->cboxTapSize->SelLength(), 7);
+    ExpectEdits(u"8", u"13", u"8", "undo after redo");
+}
+
+// Opens the edit's own context menu and reports whether its Undo and Redo are enabled;
+// chooses the one whose text begins with choose ("&Undo", "&Redo") if any.
+std::pair<bool, bool> UndoRedoInMenu(QLineEdit& edit, const char* choose = nullptr)
+{
+    std::pair<bool, bool> enabled{};
+    bool done = false;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction *undo = nullptr, *redo = nullptr, *chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("&Undo"))) undo = action;
+            if (action->text().startsWith(QStringLiteral("&Redo"))) redo = action;
+            if (choose && action->text().startsWith(QLatin1String(choose))) chosen = action;
+        }
+        menu->close();
+        ASSERT_NE(undo, nullptr);
+        ASSERT_NE(redo, nullptr);
+        enabled = {undo->isEnabled(), redo->isEnabled()};
+        if (chosen) chosen->trigger();
+        done = true;
+    });
+    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&edit, &open);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    return enabled;
+}
+
+// The edit's menu offers Undo and Redo exactly when the box has a step to undo or redo, and
+// choosing them walks the box's history.
+TEST_F(QtWindow, TheEditsMenuUndoesAndRedoesTheBoxsSteps)
+{
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool undo, redo;       // enabled in the menu after act
+        const char* choose;    // then chosen from the menu
+        const char16_t* text;  // the box's text afterwards
+    };
+    const Step steps[] = {
+        {"the layout's text", [] {}, false, false, nullptr, u"-ネジ呼び寸法"},
+        {"typed M8", [this] { Type("M8"); }, true, false, "&Undo", u"-ネジ呼び寸法"},
+        {"after the undo", [] {}, false, true, "&Redo", u"M8×1.25"},
+        {"after the redo", [] {}, true, false, nullptr, u"M8×1.25"},
+        {"after a paste from the menu", [this] {
+             Key(Qt::Key_A, Qt::ControlModifier);
+             QGuiApplication::clipboard()->setText(Q(u"M30"));
+             PasteFromMenu(*Combo()->lineEdit());
+         }, true, false, "&Undo", u"M8×1.25"},
+        {"the program sets the text", [this] { form->cboxTapSize->SetText(u"M12×1.75"); }, false, false, nullptr, u"M12×1.75"},
+    };
+    Show();
+    FocusCombo();
+    for (const Step& s : steps) {
+        s.act();
+        const auto [undo, redo] = UndoRedoInMenu(*Combo()->lineEdit(), s.choose);
+        EXPECT_EQ(undo, s.undo) << s.name;
+        EXPECT_EQ(redo, s.redo) << s.name;
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(s.text)) << s.name;
+        ExpectWidgetsShowControls(s.name);
+    }
+    ExpectEdits(u"8", u"13", u"8", "the menu's undo raised OnChange");
 }
 
 // A text far longer than the box holds, pasted by either way: the box and its widget keep

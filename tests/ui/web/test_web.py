@@ -336,18 +336,66 @@ def case_e2e_m10_nut_choice(p):
     p.expect(m="3", d="5.5", h="3")
 
 
+def undo_keys(*keys):
+    """A key chord: the modifiers held while the last key is pressed."""
+    def press(p):
+        chain = ActionChains(p.d)
+        for k in keys[:-1]:
+            chain.key_down(k)
+        chain.send_keys(keys[-1])
+        for k in reversed(keys[:-1]):
+            chain.key_up(k)
+        chain.perform()
+    return press
+
+
+def history_input(kind):
+    """The browser's own undo or redo (its edit menu) as the beforeinput it sends."""
+    def press(p):
+        prevented = p.js("""
+            const e = new InputEvent('beforeinput', {inputType: arguments[0], bubbles: true, cancelable: true});
+            document.getElementById('neji-cboxTapSize').dispatchEvent(e);
+            return e.defaultPrevented;""", kind)
+        assert prevented, kind + " was left to the browser"
+    return press
+
+
+UNDO_GESTURES = [
+    ("Ctrl+Z, Ctrl+Y", undo_keys(Keys.CONTROL, "z"), undo_keys(Keys.CONTROL, "y")),
+    ("Ctrl+Z, Ctrl+Shift+Z", undo_keys(Keys.CONTROL, "z"), undo_keys(Keys.CONTROL, Keys.SHIFT, "z")),
+    ("historyUndo, historyRedo", history_input("historyUndo"), history_input("historyRedo")),
+]
+
+
 def case_undo(p):
-    """Ctrl+Z and Ctrl+Y go to the box's own history (where the box has one)."""
-    p.focus_box_by_tab()
-    p.keys("M", "1")
-    p.expect(text="M10×1.5")
-    p.chord(Keys.CONTROL, "z")
-    s = p.state()
-    if s["text"] == "M10×1.5":
-        raise SkipCase("the size box has no undo history in this build")
-    p.expect(text="M3×0.5", m="3")
-    p.chord(Keys.CONTROL, "y")
-    p.expect(text="M10×1.5", m="10")
+    """Undo and redo walk the box's own history: text, selection, and M, D and H with them."""
+    edit = ("text", "start", "end")
+    values = edit + ("m", "d", "h")
+
+    for name, undo, redo in UNDO_GESTURES:
+        p.open()
+        p.focus_box_by_tab()
+        layout_text = p.state()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+        p.chord(Keys.CONTROL, "a")
+        selected = p.expect(start=0, end=7)
+        p.paste("M30")
+        pasted = p.expect(text="M30", m="30", d="45", h="30")
+        steps = [
+            ("undo gives back the text and selection the paste replaced", undo, selected, values),
+            ("redo pastes again", redo, pasted, values),
+            ("redo with nothing to redo", redo, pasted, values),
+            ("undo again", undo, selected, values),
+            # The layout's text has no row: M, D and H stay as they were.
+            ("undo takes the typing back as one step", undo, layout_text, edit),
+            ("undo never goes behind the layout's text", undo, layout_text, edit),
+        ]
+        for step, gesture, want, keys in steps:
+            gesture(p)
+            got = p.state()
+            got, want = ({k: s[k] for k in keys} for s in (got, want))
+            assert got == want, "%s, %s: %r, expected %r" % (name, step, got, want)
 
 
 def case_accessibility_bolt(p):
@@ -468,6 +516,8 @@ def case_phone_width(p):
 
 def case_shot_m10_nut(p):
     """The page at 1× with M10 and ナット (a screenshot for a person to look at)."""
+    # A viewport larger than the form, so that the shot holds all of it.
+    p.open(viewport=(700, 700))
     p.focus_box_by_tab()
     p.keys("M", "1", "0")
     p.el("rbtnNut").click()

@@ -5,6 +5,7 @@
 #include "ui/Application.h"
 #include "ui/Panel.h"
 #include "ui/win32/Win32Backend.h"
+#include "Win32Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,18 +123,6 @@ protected:
         KillTimer(nullptr, timer);
         gSeenBoxes = nullptr;
         SetModifiers(false, false);
-    }
-
-    // Handles messages until done() holds, for at most five seconds.
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (true) {
-            Win32ProcessMessages();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
     }
 
     void Show()
@@ -599,6 +589,131 @@ TEST_F(Win32Window, PasteTakesTheFirstLineByEveryRoute)
         ExpectBox(L" M 12 ", 6, 0);
         ExpectValues(L"12", L"18", L"12");
         EXPECT_EQ(changes, before + 1);
+    }
+}
+
+// Every route to undo and redo on Windows walks the box's history, and M, D and H follow.
+TEST_F(Win32Window, UndoAndRedoByKeysAndMessagesWalkTheBoxsHistory)
+{
+    Show();
+    Click(Edit());
+    EXPECT_EQ(SendMessageW(Edit(), EM_CANUNDO, 0, 0), FALSE) << "the layout's text is no step";
+    Type(Edit(), L"\x01M8");
+    ExpectValues(L"8", L"13", L"8");
+    Type(Edit(), L"\x01");
+    SetClipboard(L"M30");
+    Key(Edit(), 'V', false, true);
+    ExpectBox(L"M30", 3, 0);
+    ExpectValues(L"30", L"45", L"30");
+    EXPECT_EQ(SendMessageW(Edit(), EM_CANUNDO, 0, 0), TRUE);
+
+    const std::wstring layoutText = W(u"-ネジ呼び寸法");
+    enum TAfter { M8, M30, Layout };  // M8 completed and selected again as before the paste
+    const struct {
+        const char* Route;
+        std::function<void()> Send;
+        TAfter After;
+    } routes[] = {
+        {"Ctrl+Z", [&] { Key(Edit(), 'Z', false, true); }, M8},
+        {"Ctrl+Y", [&] { Key(Edit(), 'Y', false, true); }, M30},
+        {"WM_UNDO (the menu's Undo)", [&] {
+             PostMessageW(Edit(), WM_UNDO, 0, 0);
+             Win32ProcessMessages();
+         }, M8},
+        {"Ctrl+Shift+Z", [&] { Key(Edit(), 'Z', true, true); }, M30},
+        {"Alt+Backspace", [&] {
+             const LPARAM alt = 1 | (static_cast<LPARAM>(MapVirtualKeyW(VK_BACK, MAPVK_VK_TO_VSC)) << 16) | (1L << 29);
+             PostMessageW(Edit(), WM_SYSKEYDOWN, VK_BACK, alt);
+             PostMessageW(Edit(), WM_SYSKEYUP, VK_BACK, alt | (1L << 30) | (1L << 31));
+             Win32ProcessMessages();
+         }, M8},
+        {"EM_UNDO, behind the typing", [&] {
+             PostMessageW(Edit(), EM_UNDO, 0, 0);
+             Win32ProcessMessages();
+         }, Layout},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.Route);
+        const int before = changes;
+        route.Send();
+        if (route.After == M8) {
+            ExpectBox(L"M8×1.25", 0, 7);
+            ExpectValues(L"8", L"13", L"8");
+        } else if (route.After == M30) {
+            ExpectBox(L"M30", 3, 0);
+            ExpectValues(L"30", L"45", L"30");
+        } else {
+            ExpectBox(layoutText, 0, static_cast<int>(layoutText.size()));
+        }
+        EXPECT_EQ(changes, before + 1);
+    }
+    // Nothing is left to undo behind the layout's text.
+    EXPECT_EQ(SendMessageW(Edit(), EM_CANUNDO, 0, 0), FALSE);
+    Key(Edit(), 'Z', false, true);
+    ExpectBox(layoutText, 0, static_cast<int>(layoutText.size()));
+}
+
+// What the test wants of the edit's context menu once it is open, and what it saw there.
+struct TMenuVisit {
+    bool Choose = false;  // choose Undo (by its access key), else close the menu
+    bool Seen = false;
+    bool UndoEnabled = false;
+};
+TMenuVisit* gMenuVisit = nullptr;
+
+// Runs inside the menu's own modal loop.
+void CALLBACK VisitMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND window = FindWindowW(L"#32768", nullptr);
+    if (!window || !IsWindowVisible(window) || !gMenuVisit) return;
+    auto* menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+    if (!menu) return;
+    KillTimer(nullptr, timer);
+    gMenuVisit->Seen = true;
+    gMenuVisit->UndoEnabled = !(GetMenuState(menu, EM_UNDO, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+    wchar_t label[64] = {};
+    GetMenuStringW(menu, EM_UNDO, label, 64, MF_BYCOMMAND);
+    const wchar_t* amp = wcschr(label, L'&');
+    if (gMenuVisit->Choose && amp && amp[1])
+        PostMessageW(window, WM_CHAR, amp[1], 0);
+    else
+        EndMenu();
+}
+
+// The edit's context menu offers Undo exactly when the box has a step to undo, and its Undo
+// undoes that step.
+TEST_F(Win32Window, TheEditsMenuOffersUndoExactlyWhenThereIsAStep)
+{
+    Show();
+    Click(Edit());
+    Type(Edit(), L"\x01");
+    const std::wstring layoutText = W(u"-ネジ呼び寸法");
+    const struct {
+        const char* Name;
+        std::function<void()> Before;
+        bool Enabled, Choose;
+        std::wstring TextAfter;
+    } steps[] = {
+        {"the layout's text", [] {}, false, false, layoutText},
+        {"typed M8", [&] { Type(Edit(), L"M8"); }, true, true, layoutText},
+        {"everything undone", [] {}, false, false, layoutText},
+        {"redone", [&] { Key(Edit(), 'Y', false, true); }, true, false, L"M8×1.25"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Before();
+        TMenuVisit visit;
+        visit.Choose = step.Choose;
+        gMenuVisit = &visit;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &VisitMenu);
+        PostMessageW(Edit(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Edit()), MAKELPARAM(-1, -1));
+        EXPECT_TRUE(WaitFor([&] { return visit.Seen; })) << "the menu did not open";
+        KillTimer(nullptr, timer);
+        gMenuVisit = nullptr;
+        Win32ProcessMessages();
+        EXPECT_EQ(visit.UndoEnabled, step.Enabled);
+        EXPECT_EQ(TextOf(Edit()), step.TextAfter);
+        EXPECT_EQ(W(form->cboxTapSize->Text().c_str()), step.TextAfter);
     }
 }
 

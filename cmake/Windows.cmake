@@ -10,6 +10,7 @@
 # ---- The Win32 backend: the peers, the backend object, the message box. Add its sources here.
 set(NEJI_WIN32_BACKEND_SOURCES
   src/ui/win32/Win32Backend.cpp
+  src/ui/win32/Win32Accessible.cpp
   src/ui/win32/Win32Convert.cpp
   src/ui/win32/Win32Peer.cpp
   src/ui/win32/Win32FormPeer.cpp
@@ -25,7 +26,7 @@ set(NEJI_WIN32_BACKEND_SOURCES
 
 if(NEJI_WIN32_BACKEND_SOURCES)
   add_library(neji_ui_win32 STATIC ${NEJI_WIN32_BACKEND_SOURCES})
-  target_link_libraries(neji_ui_win32 PUBLIC neji_ui neji_picture neji_base comctl32 gdi32 user32 ole32 imm32)
+  target_link_libraries(neji_ui_win32 PUBLIC neji_ui neji_picture neji_base comctl32 gdi32 user32 ole32 oleaut32 oleacc imm32)
 endif()
 
 # The icon, the manifest and the version record; the files they name are found beside app.rc.

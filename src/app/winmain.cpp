@@ -30,14 +30,14 @@ UnicodeString ModuleFileName()
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
 {
     // The picture decoder (the Windows Imaging Component) is a COM server of this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     int status = 1;
     {
         TApplication app(ModuleFileName());
-        status = RunProgram(app, [] { return CreateWin32Backend(); });
+        status = RunProgram(app, [showCommand] { return CreateWin32Backend(showCommand); });
     }
     if (SUCCEEDED(com)) CoUninitialize();
     return status;

@@ -82,8 +82,14 @@ void TApplication::ShowBox(const UnicodeString& text, TMessageKind kind)
     if (FBackend) {
         FBackend->ShowMessageBox(FTitle, text, kind);
     } else {
-        std::fprintf(stderr, "%s: %s\n", FTitle.ToUtf8().c_str(), text.ToUtf8().c_str());
+        PrintMessageBox(FTitle, text);
     }
+}
+
+void PrintMessageBox(const UnicodeString& title, const UnicodeString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", title.ToUtf8().c_str(), text.ToUtf8().c_str());
+    std::fflush(stderr);
 }
 
 UnicodeString TApplication::TitleFromExeName(const UnicodeString& exeName)

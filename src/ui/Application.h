@@ -88,6 +88,10 @@ void DispatchEvent(const std::function<void()>& handler);
 // without an application) to stderr.
 void Guarded(const std::function<void()>& call) noexcept;
 
+// Writes a message box's title and text to stderr as one line, "title: text", for when no
+// box can be shown (no backend, no display).
+void PrintMessageBox(const UnicodeString& title, const UnicodeString& text);
+
 // Measures a text for label sizing: with the application's backend while one is installed,
 // else by an estimate from the font height.
 TTextSize MeasureText(const TFont& font, const UnicodeString& text);

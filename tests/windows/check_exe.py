@@ -28,6 +28,7 @@ SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll",
     "oleaut32.dll", "shell32.dll", "shlwapi.dll", "advapi32.dll", "msvcrt.dll", "imm32.dll",
     "uxtheme.dll", "windowscodecs.dll", "msimg32.dll", "version.dll", "dwmapi.dll", "winmm.dll",
+    "oleacc.dll",
 }
 
 

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <cwchar>
+#include <utility>
 
 namespace {
 
@@ -47,10 +48,27 @@ bool ExitAfterFirstFrameWanted()
     return n == 1 && value[0] == L'1';
 }
 
+// The ShowWindow command the first window takes. Wine does not look up SW_SHOWDEFAULT in
+// the start-up information, so the program does; a hidden first window would leave the
+// program running out of reach, so it is shown as usual.
+int gStartShowCommand = SW_SHOWNORMAL;
+
+int StartShowCommandOf(int showCommand)
+{
+    if (showCommand == SW_SHOWDEFAULT) {
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        GetStartupInfoW(&start);
+        showCommand = (start.dwFlags & STARTF_USESHOWWINDOW) != 0 ? start.wShowWindow : SW_SHOWNORMAL;
+    }
+    return showCommand == SW_HIDE || showCommand == SW_SHOWDEFAULT ? SW_SHOWNORMAL : showCommand;
+}
+
 class TWin32Backend : public TBackend {
 public:
-    TWin32Backend()
+    explicit TWin32Backend(int showCommand)
     {
+        gStartShowCommand = StartShowCommandOf(showCommand);
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
         FExitAfterFirstFrame = ExitAfterFirstFrameWanted();
@@ -107,7 +125,11 @@ public:
         // and the window waits for it.
         HWND owner = FMainWindow && IsWindow(FMainWindow) && IsWindowVisible(FMainWindow) ? FMainWindow : nullptr;
         const UINT icon = kind == TMessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION;
-        MessageBoxW(owner, WideOf(text), WideOf(title), MB_OK | icon | (owner ? 0u : MB_TASKMODAL));
+        // No box at all (no desktop to show it on): the message goes where the Linux
+        // program's goes then. A box that was shown answers with its button's positive
+        // identifier; the system says 0 for one that could not be made, wine -1.
+        if (MessageBoxW(owner, WideOf(text), WideOf(title), MB_OK | icon | (owner ? 0u : MB_TASKMODAL)) <= 0)
+            PrintMessageBox(title, text);
     }
 
     TTextSize MeasureText(const TFont& font, const UnicodeString& text) const override
@@ -141,7 +163,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TBackend> CreateWin32Backend() { return std::make_unique<TWin32Backend>(); }
+std::unique_ptr<TBackend> CreateWin32Backend(int showCommand) { return std::make_unique<TWin32Backend>(showCommand); }
+
+int TakeStartShowCommand() { return std::exchange(gStartShowCommand, SW_SHOWNORMAL); }
 
 HWND Win32WindowOf(const TControl& control) { return PeerWindow(control); }
 HWND Win32ComboEditOf(const TComboBox& box) { return PeerComboEdit(box); }

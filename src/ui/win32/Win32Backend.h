@@ -14,8 +14,10 @@ class TImage;
 class TLabeledEdit;
 
 // Creates the backend: the common controls are registered, and the program's windows get
-// their classes when the first form is shown.
-std::unique_ptr<TBackend> CreateWin32Backend();
+// their classes when the first form is shown. showCommand is how the program was asked to
+// show its first window (wWinMain's nCmdShow: normal, maximised, minimised ...);
+// SW_SHOWDEFAULT takes what the process's start-up information says.
+std::unique_ptr<TBackend> CreateWin32Backend(int showCommand = SW_SHOWDEFAULT);
 
 // The window that shows control (nullptr while it has no peer), the edit inside a combo
 // box, and the label of a labelled edit; for tests.

@@ -5,10 +5,12 @@
 
 #include "base/Exception.h"
 #include "ui/ComboBox.h"
+#include "ui/win32/Win32Accessible.h"
 #include "ui/win32/Win32Convert.h"
 
 #include <commctrl.h>
 #include <imm.h>
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -99,6 +101,12 @@ public:
 
     bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
+        // Named by its hint, the box and its edit alike: no label of its own lies before it
+        // in window order (and wine names a combo box only through this answer).
+        if (message == WM_GETOBJECT && window == Window())
+            return AnswerGetObject(window, wParam, lParam, FBox.Hint(), ROLE_SYSTEM_COMBOBOX, result);
+        if (message == WM_GETOBJECT && window == FEdit)
+            return AnswerGetObject(window, wParam, lParam, FBox.Hint(), 0, result);
         if (window == FEdit) return EditMessage(message, wParam, lParam, result);
         if (window == Window() && message == kSettle) {
             Settle();
@@ -126,6 +134,12 @@ protected:
             break;
         case TChange::Bounds:
             MirrorBounds();
+            break;
+        case TChange::Hint:
+            if (!MirroringAll()) {
+                NotifyNameChange(Window());
+                NotifyNameChange(FEdit);
+            }
             break;
         case TChange::Font:
             TWin32Peer::Mirror(what);

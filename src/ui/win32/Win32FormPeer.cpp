@@ -152,8 +152,9 @@ protected:
                 Place();
                 // The first show takes the way the process was started (minimised,
                 // maximised) where the starter asked for one.
+                const int command = TakeStartShowCommand();
                 if (FForm.WindowState() == TWindowState::wsNormal) {
-                    ShowWindow(w, SW_SHOWDEFAULT);
+                    ShowWindow(w, command);
                     break;
                 }
             }

@@ -6,7 +6,10 @@
 #include "ui/win32/Win32Peers.h"
 
 #include "ui/Image.h"
+#include "ui/win32/Win32Accessible.h"
 #include "ui/win32/Win32Convert.h"
+
+#include <oleacc.h>
 
 #include <exception>
 #include <utility>
@@ -38,6 +41,9 @@ public:
         case WM_ERASEBKGND:
             result = 1;  // the picture covers the window; a missing one leaves the parent's ground
             return true;
+        case WM_GETOBJECT:
+            // To a screen reader a picture named by its hint.
+            return AnswerGetObject(window, wParam, lParam, FImage.Hint(), ROLE_SYSTEM_GRAPHIC, result);
         case WM_PAINT:
             PaintWindow(window, [this](HDC dc) { Paint(dc); });
             result = 0;
@@ -57,8 +63,8 @@ protected:
     void Mirror(TChange what) override
     {
         if (what == TChange::Hint) {
-            // A picture has no caption: its hint is the window's text, which is the name
-            // the system's accessibility gives the window.
+            // A picture has no caption: its hint is also the window's text, which tools
+            // that read window texts show.
             SetWindowTextIfDifferent(Window(), FImage.Hint());
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "base/Exception.h"
 #include "ui/LabeledEdit.h"
+#include "ui/win32/Win32Accessible.h"
 #include "ui/win32/Win32Convert.h"
 
 #include <algorithm>
@@ -63,7 +64,12 @@ protected:
             MirrorText();
             break;
         case TChange::Label: {
-            SetWindowTextIfDifferent(FLabel, FEdit.EditLabel().Caption);
+            const UnicodeString& caption = FEdit.EditLabel().Caption;
+            // The label just before the edit in window order is the edit's name to a screen
+            // reader, which learns of a new caption only when told.
+            const bool renamed = !HasText(FLabel, caption);
+            SetWindowTextIfDifferent(FLabel, caption);
+            if (renamed && !MirroringAll()) NotifyNameChange(Window());
             const RECT place = LabelPlace(Dpi());
             PlaceWindow(FLabel, place.left, place.top, place.right - place.left, place.bottom - place.top);
             break;

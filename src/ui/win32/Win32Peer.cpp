@@ -440,26 +440,28 @@ std::unique_ptr<TWin32Peer> MakePeer(TControl& control)
 
 void CreatePeersOf(TControl& control);
 
-// Later siblings lie above earlier ones, so that the controls over the group box's
-// rectangle are drawn over its frame. The system puts a new child window below its
-// siblings, so the children are made from the last to the first, and each then lies where
-// it belongs without being moved. Only a child made after an earlier sibling already had
-// its window is moved, to just below the nearest later sibling's window.
+// Window order follows the form's order: a screen reader reads the windows in that order and
+// names an edit by the static text just before it, and Tab goes through them in it. The
+// system puts a new child window below its siblings, so the children are made from the
+// first to the last and each lies where it belongs without being moved. Only a child made
+// after a later sibling already had its window is moved, to just below the nearest earlier
+// sibling's window. (Of the siblings that overlap, a group box lets the controls over it show
+// through, and of the two drawings one is hidden.)
 void CreateChildPeers(TWinControl& parent)
 {
     const auto& children = parent.Controls();
-    for (size_t i = children.size(); i-- > 0;) {
+    for (size_t i = 0; i < children.size(); ++i) {
         TControl& child = *children[i];
         if (!child.Peer()) {
             if (auto peer = MakePeer(child)) {
                 HWND window = peer->Window();
                 child.SetPeer(std::move(peer));
                 const auto hasWindow = [](const TControl* c) { return PeerWindow(*c) != nullptr; };
-                if (window && std::any_of(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(i), hasWindow)) {
-                    HWND above = HWND_TOP;
-                    for (size_t j = i + 1; j < children.size() && above == HWND_TOP; ++j)
-                        if (HWND w = PeerWindow(*children[j])) above = w;
-                    SetWindowPos(window, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                if (window && std::any_of(children.begin() + static_cast<std::ptrdiff_t>(i) + 1, children.end(), hasWindow)) {
+                    HWND after = HWND_TOP;
+                    for (size_t j = i; j-- > 0 && after == HWND_TOP;)
+                        if (HWND w = PeerWindow(*children[j])) after = w;
+                    SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 }
             }
         }

@@ -98,6 +98,8 @@ protected:
     // Whether a change is to be shown at once (WM_SETFONT's redraw flag): not while the
     // windows are being made.
     BOOL Redraw() const { return FMirroringAll ? FALSE : TRUE; }
+    // Whether the windows are still being made (MirrorAll runs).
+    bool MirroringAll() const { return FMirroringAll; }
 
     // A brush of color: the system's own for a system colour, else one the peer keeps.
     HBRUSH BrushOf(TColor color);
@@ -124,12 +126,16 @@ void SetFormDpi(HWND form, int dpi);
 TWin32Peer* PeerOfWindow(HWND window);
 
 // Creates peers for form and every control on it that has none yet, parents before
-// children; a later sibling lies above the earlier ones, as on the form.
+// children; window order follows the form's order (an earlier sibling lies above a later one).
 void CreatePeers(TForm& form);
 
 // Draws again the windows whose drawing is held back while a form's activation handler
 // runs (see Win32FormPeer.cpp); called before anything modal opens meanwhile.
 void ResumeDrawing();
+
+// How the first window to be shown shows (the command the program was started with, see
+// CreateWin32Backend); SW_SHOWNORMAL for every later call.
+int TakeStartShowCommand();
 
 // The window of a control's peer; nullptr without a peer.
 HWND PeerWindow(const TControl& control);

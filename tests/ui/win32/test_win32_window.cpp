@@ -11,14 +11,19 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <imm.h>
+#include <io.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -223,6 +228,45 @@ TEST_F(Win32Window, WindowHasTheLayoutsClientSizeTitleFrameAndIcon)
     EXPECT_NE(GetClassLongPtrW(window, GCLP_HICONSM), 0);
 }
 
+struct TFirstShowCase {
+    const char* Name;
+    int Command;  // wWinMain's nCmdShow
+    bool Zoomed, Iconic;
+};
+
+class Win32FirstShow : public Win32Window, public ::testing::WithParamInterface<TFirstShowCase> {};
+
+// The main window first shows as the program was started (a shortcut set to maximised or
+// minimised); its controls are there either way.
+TEST_P(Win32FirstShow, TakesTheCommandTheProgramWasStartedWith)
+{
+    app->SetBackend(CreateWin32Backend(GetParam().Command));
+    app->Backend()->ShowForm(*form);
+    HWND window = Win(*form);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) && (GetParam().Iconic || form->TapSizeCount == 17); }));
+    EXPECT_EQ(IsZoomed(window) != FALSE, GetParam().Zoomed);
+    EXPECT_EQ(IsIconic(window) != FALSE, GetParam().Iconic);
+    // A window started minimised is activated, and so filled in, once it is restored.
+    ShowWindow(window, SW_RESTORE);
+    ASSERT_TRUE(WaitFor([&] { return form->TapSizeCount == 17; }));
+    EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
+    // Shown again later, the window is shown as usual, not as the start asked.
+    form->SetVisible(false);
+    form->SetVisible(true);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_FALSE(IsZoomed(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, Win32FirstShow,
+    ::testing::Values(TFirstShowCase{"Normal", SW_SHOWNORMAL, false, false},
+                      TFirstShowCase{"Default", SW_SHOWDEFAULT, false, false},
+                      TFirstShowCase{"Maximised", SW_SHOWMAXIMIZED, true, false},
+                      TFirstShowCase{"Minimised", SW_SHOWMINIMIZED, false, true},
+                      TFirstShowCase{"MinimisedInactive", SW_SHOWMINNOACTIVE, false, true},
+                      TFirstShowCase{"Hidden", SW_HIDE, false, false}),
+    [](const ::testing::TestParamInfo<TFirstShowCase>& info) { return std::string(info.param.Name); });
+
 TEST_F(Win32Window, ControlsGetTheLayoutsFontsAndPlaces)
 {
     Show();
@@ -267,35 +311,191 @@ std::vector<HWND> StackOf(HWND parent)
     return stack;
 }
 
-TEST_F(Win32Window, LaterControlsLieAboveEarlierOnesAndShowAsTheControlSays)
+// The panel's windows in the order a screen reader reads them: the form's order, each
+// labelled edit's label just before its edit.
+std::vector<HWND> FormOrderOf(const TWinControl& parent)
+{
+    std::vector<HWND> order;
+    for (const TControl* control : parent.Controls()) {
+        if (const auto* edit = dynamic_cast<const TLabeledEdit*>(control)) order.push_back(Win32LabelOf(*edit));
+        order.push_back(Win32WindowOf(*control));
+    }
+    return order;
+}
+
+TEST_F(Win32Window, WindowOrderIsTheFormsOrderAndWindowsShowAsTheControlSays)
 {
     Show();
     HWND panel = Win(*form->Panel1);
-    const auto depth = [&](HWND w) {
-        const auto stack = StackOf(panel);
-        return std::find(stack.begin(), stack.end(), w) - stack.begin();
-    };
-    // So the radio buttons are drawn over the group box's frame.
-    const auto& controls = form->Panel1->Controls();
-    for (size_t i = 1; i < controls.size(); ++i)
-        EXPECT_LT(depth(Win(*controls[i])), depth(Win(*controls[i - 1]))) << "child " << i;
+    EXPECT_EQ(StackOf(panel), FormOrderOf(*form->Panel1));
     EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
     EXPECT_FALSE(IsWindowVisible(Win(*form->Image2)));
-    // A picture's hint is its window's text, the name accessibility tools give it.
-    EXPECT_EQ(TextOf(Win(*form->Image1)), W(u"ボルトの寸法図"));
-    EXPECT_EQ(TextOf(Win(*form->Image2)), W(u"ナットの寸法図"));
     for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH})
         EXPECT_TRUE(IsWindowVisible(Win32LabelOf(*edit)));
 
-    // A control that joins the panel once the others have their windows goes on top.
+    // A control that joins the panel once the others have their windows comes last, and one
+    // whose window is made again takes its place among the others.
     auto* extra = form->Adopt(std::make_unique<TPanel>());
     extra->SetBounds(1, 1, 10, 10);
     extra->SetParent(form->Panel1);
+    form->rbtnNut->SetPeer(nullptr);
     form->SetVisible(false);
     app->Backend()->ShowForm(*form);
     ASSERT_NE(Win(*extra), nullptr);
-    EXPECT_EQ(StackOf(panel).front(), Win(*extra));
+    ASSERT_NE(Win(*form->rbtnNut), nullptr);
+    EXPECT_EQ(StackOf(panel), FormOrderOf(*form->Panel1));
     EXPECT_TRUE(IsWindowVisible(Win(*extra)));
+}
+
+// The group box lies above the radio buttons in window order but paints around them: the
+// buttons' pixels stay as the buttons drew them when the frame alone is drawn again.
+TEST_F(Win32Window, TheGroupBoxPaintsAroundTheControlsOverIt)
+{
+    Show();
+    HWND group = Win(*form->RadioGroup1), bolt = Win(*form->rbtnBolt);
+    RECT r;
+    GetWindowRect(bolt, &r);
+    MapWindowPoints(HWND_DESKTOP, group, reinterpret_cast<POINT*>(&r), 2);
+    // Paints the button's place red through the frame's own device context, then has the
+    // frame alone draw itself again.
+    HDC dc = GetDC(group);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &r, red);
+    DeleteObject(red);
+    ReleaseDC(group, dc);
+    RedrawWindow(group, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
+    dc = GetDC(group);
+    const COLORREF inside = GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const COLORREF ground = GetPixel(dc, r.right + 2, (r.top + r.bottom) / 2);
+    ReleaseDC(group, dc);
+    EXPECT_EQ(inside, RGB(255, 0, 0)) << "the frame painted over the button's place";
+    EXPECT_EQ(ground, GetSysColor(COLOR_BTNFACE)) << "the frame's inside beside the button";
+}
+
+// What a screen reader hears for a window: the name and role of its client object, asked
+// for as a screen reader does (AccessibleObjectFromWindow and the object's accName and accRole).
+struct THeard {
+    std::wstring Name;
+    long Role = 0;
+};
+
+THeard HeardFor(HWND window)
+{
+    THeard heard;
+    IAccessible* object = nullptr;
+    // __uuidof: the import library's IID_IAccessible is wrong in Debian's mingw-w64.
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object))) ||
+        !object)
+        return heard;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (SUCCEEDED(object->get_accName(self, &name)) && name) heard.Name.assign(name, SysStringLen(name));
+    SysFreeString(name);
+    VARIANT role;
+    VariantInit(&role);
+    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) heard.Role = role.lVal;
+    VariantClear(&role);
+    object->Release();
+    return heard;
+}
+
+struct THeardCase {
+    const char* Name;
+    std::function<HWND(const TQuorvel_Form1&)> Window;
+    const char16_t* Bolt;  // the name with ボルト chosen
+    const char16_t* Nut;   // with ナット chosen
+    long Role;             // 0: the system's own, not ours to decide (wine says ROLE_SYSTEM_CLIENT)
+};
+
+class Win32ScreenReader : public Win32Window, public ::testing::WithParamInterface<THeardCase> {
+protected:
+    void SetUp() override
+    {
+        Win32Window::SetUp();
+        com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
+    void TearDown() override
+    {
+        Win32Window::TearDown();
+        if (SUCCEEDED(com)) CoUninitialize();
+    }
+    HRESULT com = E_FAIL;
+};
+
+TEST_P(Win32ScreenReader, HearsTheControlsNameAndRoleForBothKinds)
+{
+    Show();
+    const THeardCase& c = GetParam();
+    HWND window = c.Window(*form);
+    ASSERT_NE(window, nullptr);
+    THeard heard = HeardFor(window);
+    EXPECT_EQ(heard.Name, W(c.Bolt)) << "bolt";
+    if (c.Role) {
+        EXPECT_EQ(heard.Role, c.Role) << "bolt";
+    }
+    Click(Win(*form->rbtnNut));
+    ASSERT_TRUE(form->rbtnNut->Checked());
+    heard = HeardFor(window);
+    EXPECT_EQ(heard.Name, W(c.Nut)) << "nut";
+    if (c.Role) {
+        EXPECT_EQ(heard.Role, c.Role) << "nut";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Win32ScreenReader,
+    ::testing::Values(
+        THeardCase{"BoltButton", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.rbtnBolt); }, u"ボルト",
+                   u"ボルト", 0},
+        THeardCase{"NutButton", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.rbtnNut); }, u"ナット", u"ナット",
+                   0},
+        THeardCase{"SizeBox", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.cboxTapSize); }, u"ネジ呼び寸法",
+                   u"ネジ呼び寸法", ROLE_SYSTEM_COMBOBOX},
+        THeardCase{"SizeBoxsEdit", [](const TQuorvel_Form1& f) { return Win32ComboEditOf(*f.cboxTapSize); },
+                   u"ネジ呼び寸法", u"ネジ呼び寸法", ROLE_SYSTEM_TEXT},
+        THeardCase{"M", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.leditM); }, u"M", u"M",
+                   ROLE_SYSTEM_TEXT},
+        THeardCase{"D", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.leditD); }, u"ボルト頭直径 \uFF24",
+                   u"ナット幅 \uFF24", ROLE_SYSTEM_TEXT},
+        THeardCase{"H", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.leditH); }, u"ボルト頭高さ \uFF28",
+                   u"ナット厚さ \uFF28", ROLE_SYSTEM_TEXT},
+        THeardCase{"BoltDrawing", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.Image1); }, u"ボルトの寸法図",
+                   u"ボルトの寸法図", ROLE_SYSTEM_GRAPHIC},
+        THeardCase{"NutDrawing", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.Image2); }, u"ナットの寸法図",
+                   u"ナットの寸法図", ROLE_SYSTEM_GRAPHIC}),
+    [](const ::testing::TestParamInfo<THeardCase>& info) { return std::string(info.param.Name); });
+
+std::vector<HWND>* gRenamed = nullptr;
+
+void CALLBACK NoteRename(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    if (gRenamed && event == EVENT_OBJECT_NAMECHANGE && object == OBJID_CLIENT && child == CHILDID_SELF)
+        gRenamed->push_back(window);
+}
+
+TEST_F(Win32Window, ScreenReadersAreToldWhenAnEditsLabelChanges)
+{
+    Show();
+    std::vector<HWND> renamed;
+    gRenamed = &renamed;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, &NoteRename,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    const auto told = [&](HWND w) { return std::count(renamed.begin(), renamed.end(), w); };
+    Click(Win(*form->rbtnNut));
+    WaitFor([&] { return told(Win(*form->leditD)) > 0 && told(Win(*form->leditH)) > 0; });
+    EXPECT_EQ(told(Win(*form->leditD)), 1);
+    EXPECT_EQ(told(Win(*form->leditH)), 1);
+    EXPECT_EQ(told(Win(*form->leditM)), 0) << "M keeps its label";
+    Click(Win(*form->rbtnBolt));
+    WaitFor([&] { return told(Win(*form->leditD)) > 1; });
+    EXPECT_EQ(told(Win(*form->leditD)), 2);
+    UnhookWinEvent(hook);
+    gRenamed = nullptr;
 }
 
 TEST_F(Win32Window, PeersLetGoOfWindowsDestroyedWithTheirParent)
@@ -581,6 +781,45 @@ TEST_F(Win32Window, InputMethodCharactersAreTypedThroughTheControl)
     ExpectValues(L"10", L"16", L"10");
 }
 
+struct TCompositionCase {
+    const char* Name;
+    std::wstring Result;  // what the input method hands over when the composition completes
+    std::wstring Text;    // the size box's text after it, as after typing the same keys
+};
+
+class Win32Composition : public Win32Window, public ::testing::WithParamInterface<TCompositionCase> {};
+
+// A composition completed by the input method types its result as the same keys typed one by
+// one would.
+TEST_P(Win32Composition, ItsResultIsTypedAsKeysWouldBe)
+{
+    Show();
+    Click(Edit());
+    Type(Edit(), L"\x01" + GetParam().Result);
+    const std::wstring typed = TextOf(Edit());
+    ASSERT_EQ(typed, GetParam().Text);
+    const auto typedValues = std::tuple(TextOf(Win(*form->leditM)), TextOf(Win(*form->leditD)), TextOf(Win(*form->leditH)));
+    Type(Edit(), L"\x01");
+    Key(Edit(), VK_DELETE);
+
+    HIMC context = ImmGetContext(Edit());
+    ASSERT_NE(context, nullptr);
+    const std::wstring& result = GetParam().Result;
+    const DWORD bytes = static_cast<DWORD>(result.size() * sizeof(wchar_t));
+    ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(result.c_str()), bytes, nullptr, 0));
+    ASSERT_TRUE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+    ImmReleaseContext(Edit(), context);
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Edit()) == typed; })) << "now " << TextOf(Edit()).size() << " units";
+    ExpectBox(typed, static_cast<int>(result.size()), static_cast<int>(typed.size() - result.size()));
+    EXPECT_EQ(std::tuple(TextOf(Win(*form->leditM)), TextOf(Win(*form->leditD)), TextOf(Win(*form->leditH))),
+              typedValues);
+}
+
+INSTANTIATE_TEST_SUITE_P(InputMethod, Win32Composition,
+                         ::testing::Values(TCompositionCase{"HalfWidth", L"M10", L"M10×1.5"},
+                                           TCompositionCase{"FullWidth", L"ｍ１０", L"ｍ１０"}),
+                         [](const ::testing::TestParamInfo<TCompositionCase>& info) { return std::string(info.param.Name); });
+
 TEST_F(Win32Window, ArrowsInTheOpenListMoveTheValuesAlongAndReturnChooses)
 {
     Show();
@@ -718,6 +957,46 @@ TEST_F(Win32Window, AnErrorOnActivationIsShownOverTheDrawnWindow)
     EXPECT_TRUE(IsWindowVisible(Win(*form->Panel1)));
     EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
     EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
+}
+
+// Keeps the thread's dialog windows, and so every message box, from being made.
+LRESULT CALLBACK RefuseDialogs(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        wchar_t cls[16] = {};
+        GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 16);
+        if (lstrcmpW(cls, L"#32770") == 0) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// What the program writes to stderr while call runs.
+std::string StderrOf(const std::function<void()>& call)
+{
+    std::fflush(stderr);
+    FILE* file = std::tmpfile();
+    if (!file) return "(no temporary file)";
+    const int saved = _dup(2);
+    _dup2(_fileno(file), 2);
+    call();
+    std::fflush(stderr);
+    _dup2(saved, 2);
+    _close(saved);
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
+TEST_F(Win32Window, AnErrorBoxThatCannotBeShownGoesToStderr)
+{
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseDialogs, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const std::string written = StderrOf([&] { app->ShowException(Exception(u"ネジが見つかりません")); });
+    UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(written, "Nejikikaku: ネジが見つかりません.\n");
 }
 
 TEST_F(Win32Window, APictureThatFailsToDecodeIsReportedOnceOutsideThePaint)

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/NumberFormat.h"
+#include "base/Resources.h"
 #include "picture/JPEGDecoder.h"
 
 #include <limits>
@@ -72,6 +73,9 @@ const TPixelImage& TJPEGImage::Pixels() const
         std::string problem;
         if (!DecodeJpeg(Bytes(), image, problem))
             throw Exception(u"The JPEG picture is damaged and cannot be shown (" + Ascii(problem) + u").");
+        // Bytes read where they lie (a compiled-in file) are not read again once decoded:
+        // their memory goes back to the system, and comes back from the file if needed.
+        if (FData.empty()) ReleaseResourceMemory(FLasting);
     }
     FPixels = std::move(image);
     return *FPixels;

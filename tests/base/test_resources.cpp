@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Resources.h"
+#include "support/PresentPages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +14,8 @@
 #include <string>
 #include <vector>
 
-#ifdef __linux__
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 using Bytes = std::vector<std::uint8_t>;
-
-#ifdef __linux__
-// How many of the whole pages inside bytes are mapped into the process now (the "present"
-// bit of /proc/self/pagemap, which the process may read for itself).
-int PresentPages(std::span<const std::uint8_t> bytes)
-{
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const int map = open("/proc/self/pagemap", O_RDONLY);
-    if (map < 0) return -1;
-    int present = 0;
-    for (std::uintptr_t at = (begin + page - 1) / page * page; at + page <= begin + bytes.size(); at += page) {
-        std::uint64_t entry = 0;
-        if (pread(map, &entry, 8, off_t(at / page * 8)) != 8) present = -1000;
-        present += int(entry >> 63);
-    }
-    close(map);
-    return present;
-}
-#endif
 }  // namespace
 
 // unit_tests carries its own resource set (tests/CMakeLists.txt): this file and an empty one,

@@ -2,6 +2,7 @@
 #include "base/Resources.h"
 #include "picture/JPEGEntropyCheck.h"
 #include "picture/JPEGImage.h"
+#include "support/PresentPages.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,28 @@ TEST(JpegImageTest, CopiedOrLastingBytesGiveTheSamePicture)
     EXPECT_EQ(inPlace.Width(), 37);
     inPlace.LoadFromBytes(NoisyJpeg());  // from lasting bytes to a copy of its own
     EXPECT_EQ(inPlace.Pixels().Width, 96);
+}
+
+// A picture read where it lies in the program's compiled-in files gives their memory back
+// once decoded; its pixels are those of a copy, and its bytes read back unchanged.
+TEST(JPEGImageTest, DecodingGivesTheCompiledInBytesBack)
+{
+    const auto embedded = LookupResource("test/nut@2x.jpg");
+    ASSERT_GT(embedded.size(), 40000u);
+    const std::vector<std::uint8_t> before(embedded.begin(), embedded.end());
+    TJPEGImage copied;
+    copied.LoadFromBytes(before);
+
+    TJPEGImage inPlace;
+    inPlace.LoadFromLastingBytes(embedded);
+#ifdef __linux__
+    ASSERT_GE(PresentPages(embedded), 8) << "read in full for the copy";
+#endif
+    EXPECT_EQ(inPlace.Pixels().Pixels, copied.Pixels().Pixels);
+#ifdef __linux__
+    EXPECT_EQ(PresentPages(embedded), 0);
+#endif
+    EXPECT_EQ(std::vector<std::uint8_t>(embedded.begin(), embedded.end()), before);
 }
 
 namespace {

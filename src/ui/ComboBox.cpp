@@ -218,10 +218,7 @@ void TComboBox::UserHighlight(int index)
         SetSelection(0, FText.Length());
         return;
     }
-    TEditState before = State();
-    ChooseEntry(index);
-    Record(std::move(before), TEditKind::Other);
-    Fire(OnChange);
+    UserChoose(index);
 }
 
 void TComboBox::FocusEnteredByTab() { SetSelection(0, FText.Length()); }
@@ -238,9 +235,9 @@ void TComboBox::UserStep(int delta)
     UserChoose(index);
 }
 
-bool TComboBox::Record(TEditState before, TEditKind kind)
+void TComboBox::Record(TEditState before, TEditKind kind)
 {
-    if (before.Text == FText && before.ItemIndex == FItemIndex) return false;
+    if (before.Text == FText && before.ItemIndex == FItemIndex) return;
     const bool joins = kind != TEditKind::Other && FRunOpen && FRunKind == kind && !FUndo.empty();
     if (!joins) {
         FUndo.push_back(std::move(before));
@@ -249,7 +246,6 @@ bool TComboBox::Record(TEditState before, TEditKind kind)
     FRedo.clear();
     FRunOpen = kind != TEditKind::Other;
     FRunKind = kind;
-    return true;
 }
 
 void TComboBox::Restore(TEditState state)

@@ -108,9 +108,8 @@ private:
 
     TEditState State() const { return {FText, FSelStart, FSelLength, FItemIndex}; }
     // After a user's edit: when it changed the text or the chosen entry, before becomes an
-    // undo step (or the current run's step stays) and the redo steps are dropped. Returns
-    // whether it changed them.
-    bool Record(TEditState before, TEditKind kind);
+    // undo step (or the current run's step stays) and the redo steps are dropped.
+    void Record(TEditState before, TEditKind kind);
     void Restore(TEditState state);
     void ClearHistory();
 

@@ -18,16 +18,32 @@ add_library(neji_ui_web STATIC
 target_link_libraries(neji_ui_web PUBLIC neji_ui neji_picture neji_base)
 # The page's side of the backend, put in front of emscripten's JavaScript.
 set(NEJI_WEB_GLUE "${PROJECT_SOURCE_DIR}/src/ui/web/WebGlue.js")
+# The resources the page hands over instead of the module holding them (NEJI_PAGE_RESOURCES):
+# their names for the glue, and the files for scripts/build-web.sh to put in the site.
+set(neji_page_names "")
+set(neji_page_files "")
+foreach(file IN LISTS NEJI_PAGE_RESOURCES)
+  cmake_path(GET file FILENAME name)
+  list(APPEND neji_page_names "'${name}'")
+  list(APPEND neji_page_files "${PROJECT_SOURCE_DIR}/${file}")
+endforeach()
+list(JOIN neji_page_names ", " neji_page_names)
+set(NEJI_PAGE_RESOURCES_JS "${CMAKE_BINARY_DIR}/PageResources.js")
+file(CONFIGURE OUTPUT "${NEJI_PAGE_RESOURCES_JS}"
+  CONTENT "// Made by cmake/Web.cmake: the double-size pictures, files of the site beside the module.\nvar nejiPageResources = [@neji_page_names@];\n")
+list(JOIN neji_page_files "\n" neji_page_files)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/page-resources.txt" CONTENT "${neji_page_files}\n")
 # No eval and no new Function (the page's Content-Security-Policy forbids them); memory that
 # grows as needed; the program runs in a page only.
 target_link_options(neji_ui_web INTERFACE
+  "SHELL:--pre-js ${NEJI_PAGE_RESOURCES_JS}"
   "SHELL:--pre-js ${NEJI_WEB_GLUE}"
   -sDYNAMIC_EXECUTION=0
   -sALLOW_MEMORY_GROWTH=1
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
   -sINCOMING_MODULE_JS_API=print,printErr,locateFile,onRuntimeInitialized,preRun,postRun
 )
-set_property(TARGET neji_ui_web APPEND PROPERTY INTERFACE_LINK_DEPENDS "${NEJI_WEB_GLUE}")
+set_property(TARGET neji_ui_web APPEND PROPERTY INTERFACE_LINK_DEPENDS "${NEJI_WEB_GLUE}" "${NEJI_PAGE_RESOURCES_JS}")
 
 add_executable(NejiKikaku src/app/main_web.cpp src/app/RunProgram.cpp)
 target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms neji_ui_web)

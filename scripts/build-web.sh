@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser program with Debian's emscripten, installing what that needs first, and
-# puts the site together in out/web/: index.html, the program (NejiKikaku.js and .wasm), its
+# puts the site together in out/web/: index.html, the program (NejiKikaku.js and .wasm), the
+# double-size drawings it is handed on a HiDPI display, its
 # style sheet and start script, the web app manifest, the icons and the service worker. Every
 # path in it is relative: serve the folder from any static server, e.g.
 #   python3 -m http.server -d out/web
@@ -38,6 +39,11 @@ site() {
   mkdir -p "$out/icons"
   cp resources/web/index.html resources/web/neji.css resources/web/start.js resources/web/manifest.webmanifest "$out/"
   cp "$program.js" "$program.wasm" "$out/"
+  # The files the page hands to the program itself (the double-size drawings), beside it.
+  local file
+  while IFS= read -r file; do
+    [[ -n $file ]] && cp "$file" "$out/"
+  done < build-web/page-resources.txt
   for size in 48 96 128 256; do
     cp "resources/icons/hicolor/${size}x${size}/apps/neji-kikaku.png" "$out/icons/neji-kikaku-$size.png"
   done

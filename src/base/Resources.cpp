@@ -2,6 +2,10 @@
 
 #include "base/Exception.h"
 
+#include <functional>
+#include <map>
+#include <string>
+
 namespace {
 
 const TResourceEntry* FindEntry(std::string_view name)
@@ -11,13 +15,29 @@ const TResourceEntry* FindEntry(std::string_view name)
     return nullptr;
 }
 
+// The resources given at run time. A map's elements stay where they are, and each vector is
+// left as it was given, so their bytes never move.
+std::map<std::string, std::vector<std::uint8_t>, std::less<>>& AddedResources()
+{
+    static std::map<std::string, std::vector<std::uint8_t>, std::less<>> added;
+    return added;
+}
+
 std::optional<std::span<const std::uint8_t>> Bytes(std::string_view name)
 {
-    const TResourceEntry* entry = FindEntry(name);
-    return entry ? ResourceBytes(*entry) : std::nullopt;
+    if (const TResourceEntry* entry = FindEntry(name)) return ResourceBytes(*entry);
+    const auto& added = AddedResources();
+    if (const auto it = added.find(name); it != added.end()) return std::span<const std::uint8_t>(it->second);
+    return std::nullopt;
 }
 
 }  // namespace
+
+void AddResource(std::string_view name, std::vector<std::uint8_t> bytes)
+{
+    if (FindEntry(name)) return;
+    AddedResources().try_emplace(std::string(name), std::move(bytes));
+}
 
 std::span<const std::uint8_t> LookupResource(std::string_view name)
 {

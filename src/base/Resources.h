@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 struct TResourceEntry {
@@ -50,6 +51,12 @@ void ReleaseResourceMemory(std::span<const std::uint8_t> bytes);
 // them for now. Each call costs the system a round of work (a few tenths of a millisecond on
 // a loaded machine), so they are made sparingly.
 void ReleaseAllResourceMemory();
+
+// Bytes the program is given while it runs, under a name, found by LookupResource as if they
+// were compiled in (the browser program receives its double-size drawings from the page so,
+// and only on a display that shows them). They are kept until the program ends, so spans of
+// them stay valid: a name already known, compiled in or given, keeps the bytes it has.
+void AddResource(std::string_view name, std::vector<std::uint8_t> bytes);
 
 // As LookupResource, but throws Exception when the resource is missing: for resources the
 // program cannot work without.

@@ -48,6 +48,29 @@ TEST(ResourceTest, MissingResource)
     }
 }
 
+// Bytes given at run time are found like compiled-in ones and stay where they are: a name
+// already known keeps its bytes, so spans handed out before stay valid.
+TEST(ResourceTest, AddedResources)
+{
+    AddResource("added/picture.jpg", Bytes{1, 2, 3});
+    const auto added = LookupResource("added/picture.jpg");
+    EXPECT_EQ(Bytes(added.begin(), added.end()), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ResourceOrThrow("added/picture.jpg").data(), added.data());
+
+    AddResource("added/picture.jpg", Bytes{9});
+    EXPECT_EQ(LookupResource("added/picture.jpg").data(), added.data());
+    EXPECT_EQ(Bytes(added.begin(), added.end()), (Bytes{1, 2, 3}));
+
+    const auto compiledIn = LookupResource("test/test_resources.cpp");
+    AddResource("test/test_resources.cpp", Bytes{7});
+    EXPECT_EQ(LookupResource("test/test_resources.cpp").data(), compiledIn.data());
+
+    AddResource("added/empty", Bytes{});  // present, only empty
+    EXPECT_TRUE(LookupResource("added/empty").empty());
+    EXPECT_NO_THROW(ResourceOrThrow("added/empty"));
+    EXPECT_TRUE(LookupResource("added/other").empty());
+}
+
 // Memory given back comes back from the executable when read: the bytes stay as they were,
 // and whole pages of resources leave the process meanwhile. Memory that is not a
 // resource's is never touched (dropping ordinary pages would clear them).

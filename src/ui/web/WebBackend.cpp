@@ -78,7 +78,7 @@ private:
         FIcon.SetStyle("background", error ? "#c42b1c" : "#0067c0");
         FOpen = true;
         FDialog.Call("showModal");
-        FOk.Call("focus");
+        FOk.Focus();
     }
 
     // The focus goes back to where it was in the form, as when a desktop message box closes.
@@ -111,6 +111,7 @@ public:
             form.Changed(TChange::Visible);
         else
             form.SetVisible(true);
+        TFocusHold hold;
         form.SelectFirst();
         // The page is the one window, shown now: the form becomes active once, here.
         Guarded([&] { form.UserActivated(); });

@@ -70,7 +70,7 @@ public:
         Listen(FButton, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
         Listen(FList, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
         Listen(FButton, "click", [this](const TDomEvent&) {
-            if (!FInput.IsFocused()) FInput.Call("focus");
+            if (!FInput.IsFocused()) FInput.Focus();
             if (FOpen)
                 Close();
             else

@@ -1,11 +1,14 @@
 #include "ui/web/WebConvert.h"
 
+#include "base/Resources.h"
+
 #include <emscripten.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
+#include <vector>
 
 // ---- the page's side (the objects live in nejiDom, WebGlue.js)
 
@@ -43,6 +46,8 @@ EM_JS(void, neji_set_int, (int h, const char* property, int value), { nejiDom.ge
 EM_JS(int, neji_get_bool, (int h, const char* property), { return nejiDom.get(h)[UTF8ToString(property)] ? 1 : 0; });
 EM_JS(void, neji_set_bool, (int h, const char* property, int value), { nejiDom.get(h)[UTF8ToString(property)] = !!value; });
 EM_JS(void, neji_call, (int h, const char* method), { nejiDom.get(h)[UTF8ToString(method)](); });
+EM_JS(void, neji_focus, (int h), { nejiDom.focus(nejiDom.get(h)); });
+EM_JS(void, neji_hold_focus, (int hold), { nejiDom.holdFocus(!!hold); });
 EM_JS(void, neji_set_selection, (int h, int start, int end), {
     var e = nejiDom.get(h);
     if (e.selectionStart !== start || e.selectionEnd !== end) e.setSelectionRange(start, end, 'forward');
@@ -80,11 +85,9 @@ EM_JS(void, neji_measure, (const char* font, const char16_t* text, int length, i
 EM_JS(char16_t*, neji_decimal_separator, (int* length), { return nejiDom.toProgram(nejiDom.decimalSeparator(), length); });
 EM_JS(double, neji_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 EM_JS(void, neji_set_title, (const char16_t* text, int length), { document.title = nejiDom.text(text, length); });
-EM_JS(char16_t*, neji_blob_url, (const unsigned char* data, int size, const char* type, int* length), {
-    var blob = new Blob([HEAPU8.slice(data, data + size)], {type: UTF8ToString(type)});
-    return nejiDom.toProgram(URL.createObjectURL(blob), length);
+EM_JS(void, neji_show_picture, (int img, const unsigned char* data, int size, const char* type), {
+    nejiDom.get(img).src = nejiDom.dataUrl(UTF8ToString(type), HEAPU8.subarray(data, data + size));
 });
-EM_JS(void, neji_revoke_url, (const char16_t* text, int length), { URL.revokeObjectURL(nejiDom.text(text, length)); });
 EM_JS(void, neji_fit, (int form, int holder, int width, int height), { nejiDom.fit(form, holder, width, height); });
 // clang-format on
 
@@ -130,6 +133,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void neji_dom_event(int id, int event)
     } catch (...) {
         std::fprintf(stderr, "An event of the page ended in an error\n");
     }
+}
+
+// A file the page fetched for the program (the double-size drawings), handed over before
+// main: the page copied its bytes to data (size bytes, freed here) and its name to name.
+extern "C" EMSCRIPTEN_KEEPALIVE void neji_add_resource(const char* name, unsigned char* data, int size)
+{
+    std::vector<std::uint8_t> bytes(data, data + (size > 0 ? size : 0));
+    std::free(data);
+    AddResource(name, std::move(bytes));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void neji_dom_later(int id)
@@ -189,6 +201,12 @@ void TDomNode::SetInt(const char* property, int value) const { neji_set_int(FHan
 bool TDomNode::GetBool(const char* property) const { return neji_get_bool(FHandle, property) != 0; }
 void TDomNode::SetBool(const char* property, bool value) const { neji_set_bool(FHandle, property, value ? 1 : 0); }
 void TDomNode::Call(const char* method) const { neji_call(FHandle, method); }
+
+void TDomNode::Focus() const { neji_focus(FHandle); }
+
+TFocusHold::TFocusHold() { neji_hold_focus(1); }
+
+TFocusHold::~TFocusHold() { neji_hold_focus(0); }
 void TDomNode::SetSelection(int start, int end) const { neji_set_selection(FHandle, start, end); }
 bool TDomNode::IsFocused() const { return neji_is_focused(FHandle) != 0; }
 
@@ -286,14 +304,10 @@ double DevicePixelRatio() { return neji_device_pixel_ratio(); }
 
 void SetDocumentTitle(const UnicodeString& title) { neji_set_title(title.c_str(), title.Length()); }
 
-UnicodeString BlobUrl(const unsigned char* data, std::size_t size, const char* type)
+void ShowPictureBytes(const TDomNode& img, std::span<const std::uint8_t> bytes, const char* type)
 {
-    int length = 0;
-    char16_t* text = neji_blob_url(data, static_cast<int>(size), type, &length);
-    return Take(text, length);
+    neji_show_picture(img.Handle(), bytes.data(), static_cast<int>(bytes.size()), type);
 }
-
-void RevokeBlobUrl(const UnicodeString& url) { neji_revoke_url(url.c_str(), url.Length()); }
 
 void FitToViewport(const TDomNode& form, const TDomNode& holder, int width, int height)
 {

@@ -7,8 +7,10 @@
 #include "base/Graphics.h"
 #include "base/UnicodeString.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 // One DOM object (or any JavaScript value) the program holds; released with the handle.
@@ -47,8 +49,10 @@ public:
     void SetInt(const char* property, int value) const;
     bool GetBool(const char* property) const;
     void SetBool(const char* property, bool value) const;
-    // Calls a method without arguments (focus, showModal, close ...).
+    // Calls a method without arguments (showModal, close ...).
     void Call(const char* method) const;
+    // Gives the element the focus (held back while a TFocusHold lives).
+    void Focus() const;
     void SetSelection(int start, int end) const;
     bool IsFocused() const;  // document.activeElement is this object
 
@@ -94,6 +98,17 @@ private:
 // Runs action once from the browser's event loop, after the current event (setTimeout 0).
 void DomLater(std::function<void()> action);
 
+// While it lives, focus requests wait: the last one is carried out when it ends, without
+// scrolling. The form's first focus and its activation handler's changes then reach the page
+// together, and the page lays the form out once, for its first frame.
+class TFocusHold {
+public:
+    TFocusHold();
+    ~TFocusHold();
+    TFocusHold(const TFocusHold&) = delete;
+    TFocusHold& operator=(const TFocusHold&) = delete;
+};
+
 // CSS for the window library's values.
 std::string CssColor(TColor color);
 // The font shorthand: pixel size and the family, "Tahoma" then Japanese fallbacks.
@@ -104,9 +119,9 @@ TTextSize MeasureTextInPage(const TFont& font, const UnicodeString& text);
 UnicodeString PageDecimalSeparator();
 double DevicePixelRatio();
 void SetDocumentTitle(const UnicodeString& title);
-// An object URL (blob:) for bytes of the given MIME type.
-UnicodeString BlobUrl(const unsigned char* data, std::size_t size, const char* type);
-void RevokeBlobUrl(const UnicodeString& url);
+// Makes img show the picture in bytes (of the given MIME type): the bytes go to the element
+// in a data: URL, so the page decodes them in place, with no object to register or release.
+void ShowPictureBytes(const TDomNode& img, std::span<const std::uint8_t> bytes, const char* type);
 // Keeps form (width × height CSS px) at its size in a wide viewport and scales it down to the
 // width of a narrower one; holder takes the size the form then has.
 void FitToViewport(const TDomNode& form, const TDomNode& holder, int width, int height);

@@ -34,6 +34,13 @@ var nejiDom = {
     HEAP32[lengthOut >> 2] = s.length;
     return pointer;
   },
+  // A data: URL of bytes (a Uint8Array) of the given MIME type.
+  dataUrl: function (type, bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 8192)
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)));
+    return 'data:' + type + ';base64,' + btoa(parts.join(''));
+  },
   listen: function (handle, type, id, capture) {
     var target = nejiDom.get(handle);
     var listener = function (event) {
@@ -47,14 +54,33 @@ var nejiDom = {
     target.addEventListener(type, listener, {capture: !!capture, passive: false});
     return nejiDom.keep(function () { target.removeEventListener(type, listener, {capture: !!capture}); });
   },
+  // Focus requests while held (see TFocusHold): the element last asked for.
+  focusHeld: false,
+  heldFocus: null,
+  focus: function (element) {
+    if (nejiDom.focusHeld) nejiDom.heldFocus = element;
+    else element.focus();
+  },
+  holdFocus: function (hold) {
+    nejiDom.focusHeld = hold;
+    var element = nejiDom.heldFocus;
+    nejiDom.heldFocus = null;
+    if (!hold && element && element.isConnected && document.activeElement !== element)
+      element.focus({preventScroll: true});
+  },
   later: function (id) {
     setTimeout(function () { Module['_neji_dom_later'](id); }, 0);
   },
   measureCanvas: null,
+  measureFont: null,
   measure: function (font, s) {
     if (!nejiDom.measureCanvas) nejiDom.measureCanvas = document.createElement('canvas').getContext('2d');
     var context = nejiDom.measureCanvas;
-    context.font = font;
+    // Setting the font parses it again, even when it has not changed.
+    if (nejiDom.measureFont !== font) {
+      context.font = font;
+      nejiDom.measureFont = font;
+    }
     var m = context.measureText(s);
     var height = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
     return [Math.ceil(m.width), Math.ceil(height || 0)];
@@ -84,3 +110,39 @@ nejiDom.fit = function (formHandle, holderHandle, width, height) {
   apply();
   window.addEventListener('resize', apply);
 };
+// The double-size drawings are files of the site beside the module (nejiPageResources, made
+// by the build). Only a display of 1.5 device pixels per CSS pixel or more shows them: there
+// they are fetched at once, while the module arrives, and handed to the program before its
+// main runs; elsewhere they are never fetched. One that cannot be had leaves the program with
+// the single-size drawing, as a program built without it.
+nejiDom.pageFiles = null;
+if ((window.devicePixelRatio || 1) >= 1.5 && nejiPageResources.length) {
+  nejiDom.pageFiles = Promise.all(nejiPageResources.map(function (name) {
+    return fetch(name).then(function (response) {
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      return response.arrayBuffer();
+    }).then(function (buffer) {
+      return {name: name, bytes: new Uint8Array(buffer)};
+    }, function (error) {
+      console.warn('The drawing ' + name + ' could not be fetched:', error);
+      return null;
+    });
+  }));
+  Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+    addRunDependency('neji-page-files');
+    nejiDom.pageFiles.then(function (files) {
+      files.forEach(function (file) {
+        if (!file) return;
+        var name = new TextEncoder().encode(file.name);
+        var namePointer = _malloc(name.length + 1);
+        HEAPU8.set(name, namePointer);
+        HEAPU8[namePointer + name.length] = 0;
+        var data = _malloc(Math.max(1, file.bytes.length));
+        HEAPU8.set(file.bytes, data);
+        Module['_neji_add_resource'](namePointer, data, file.bytes.length);  // frees data
+        _free(namePointer);
+      });
+      removeRunDependency('neji-page-files');
+    });
+  });
+}

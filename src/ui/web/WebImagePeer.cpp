@@ -25,15 +25,14 @@ public:
         img.SetAttr("draggable", "false");
         img.AddStyles("pointer-events: none; user-select: none");
         Attach(std::move(img), parent);
-        // A picture the browser cannot decode after all is reported like a damaged one.
+        // A picture the browser cannot decode after all is reported like a damaged one. (A
+        // load the element has given up for a newer source reports nothing.)
         Listen(Element(), "error", [this](const TDomEvent&) {
-            if (FUrl.IsEmpty() || Element().GetString("src") != FUrl) return;
+            if (!FShown) return;
             Report(u"The JPEG picture is damaged and cannot be shown (the browser could not decode it).");
         });
         MirrorAll();
     }
-
-    ~TImagePeer() override { DropUrl(); }
 
 protected:
     void Mirror(TChange what) override
@@ -44,7 +43,6 @@ protected:
             Element().SetAttr("alt", FImage.Hint());
             break;
         case TChange::Picture:
-            DropUrl();
             FShown = nullptr;
             FFailed = false;
             Element().RemoveAttr("src");
@@ -79,12 +77,10 @@ private:
             Report(u"The JPEG picture is damaged and cannot be shown (" + UnicodeString::FromUtf8(problem) + u").");
             return;
         }
-        DropUrl();
-        FUrl = BlobUrl(jpeg->Bytes().data(), jpeg->Bytes().size(), "image/jpeg");
         FShown = graphic;
         Element().SetAttr("width", IntToStr(picture.Width()));
         Element().SetAttr("height", IntToStr(picture.Height()));
-        Element().SetAttr("src", FUrl);
+        ShowPictureBytes(Element(), jpeg->Bytes(), "image/jpeg");
     }
 
     // Shown after the current event, as an error of the program's own: a message box opened
@@ -95,15 +91,8 @@ private:
         DomLater([message] { Guarded([&] { throw Exception(message); }); });
     }
 
-    void DropUrl()
-    {
-        if (!FUrl.IsEmpty()) RevokeBlobUrl(FUrl);
-        FUrl = UnicodeString();
-    }
-
     TImage& FImage;
-    const TGraphic* FShown = nullptr;  // the graphic FUrl holds the bytes of
-    UnicodeString FUrl;
+    const TGraphic* FShown = nullptr;  // the graphic the element has been given
     bool FFailed = false;
 };
 

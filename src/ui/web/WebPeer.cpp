@@ -70,7 +70,7 @@ void TWebPeer::Mirror(TChange what)
         }
         break;
     case TChange::Focus:
-        if (Focusable() && !FocusElement().IsFocused()) FocusElement().Call("focus");
+        if (Focusable() && !FocusElement().IsFocused()) FocusElement().Focus();
         break;
     case TChange::Hint:
         if (FControl.Hint().IsEmpty())

@@ -3,7 +3,7 @@
 // mirrors the control's state into its elements and turns the user's raw input (the page's
 // events) into the control's User... calls, which decide what happens. Nothing here keeps
 // state of its own that the control does not hold, except what the page needs to show it
-// (the open list's highlight, a picture's object URL).
+// (the open list's highlight).
 
 #include "ui/Control.h"
 #include "ui/Peer.h"

@@ -471,12 +471,17 @@ def case_error_box(p):
 
 
 def case_double_size(p):
-    """At devicePixelRatio 2 the drawing is the double-size one, shown at its layout size."""
+    """At devicePixelRatio 2 the drawing is the double-size one, fetched there only, at layout size."""
+    double_size = ("return performance.getEntriesByType('resource').map((e) => e.name.split('/').pop())"
+                   ".filter((n) => n.includes('@2x')).sort()")
+    p.open()
+    assert p.js(double_size) == [], p.js(double_size)
     p.open(ratio=2)
     p.wait(lambda: p.js("return document.querySelector('img').complete"), "the drawing")
     size = p.js("const i = document.querySelector('img');"
                 " return [i.naturalWidth, i.naturalHeight, i.getBoundingClientRect().width];")
     assert size == [1120, 820, 560], size
+    assert p.js(double_size) == ["bolt@2x.jpg", "nut@2x.jpg"], p.js(double_size)
     p.screenshot(p.shots, "web-dpr2.png")
     p.open()
     size = p.js("const i = document.querySelector('img'); return [i.naturalWidth, i.naturalHeight];")
@@ -552,7 +557,7 @@ def case_no_third_party_requests(p):
     """Every request of the page goes to its own server; nothing is blocked by its policy."""
     entries = p.js("return performance.getEntriesByType('resource').map((e) => e.name)"
                    ".concat([location.href])")
-    foreign = [e for e in entries if not (e.startswith(p.url) or e.startswith("blob:"))]
+    foreign = [e for e in entries if not (e.startswith(p.url) or e.startswith("data:"))]
     assert not foreign, foreign
     logs = [e["message"] for e in p.d.get_log("browser")]
     bad = [m for m in logs if "Content Security Policy" in m or "Refused" in m or "error" in m.lower()]

@@ -533,7 +533,8 @@ def case_shot_m10_nut(p):
 
 
 def case_offline(p):
-    """After the first visit the page works with its server gone, also after a reload."""
+    """After the first visit the page works with its server gone, also after a reload, served from
+    the site's cache by the browser's own routes."""
     server = Server(p.site)
     try:
         p.open(server.url)
@@ -548,6 +549,11 @@ def case_offline(p):
     p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
     assert p.d.title == "ネジ規格", p.d.title
     p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the drawing offline")
+    # The page and the module came from the cache without the worker's script being run for them.
+    sources = p.js("return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
+                   ".filter((e) => /(\\/|NejiKikaku\\.(js|wasm))$/.test(e.name))"
+                   ".map((e) => [e.name.split('/').pop(), e.workerMatchedSourceType])")
+    assert sorted(sources) == [["", "cache"], ["NejiKikaku.js", "cache"], ["NejiKikaku.wasm", "cache"]], sources
     p.focus_box_by_tab()
     p.keys("M", "8")
     p.expect(text="M8×1.25", m="8", d="13", h="8")

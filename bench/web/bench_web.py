@@ -8,7 +8,11 @@
    worker). The time is the largest contentful paint's, which on both pages is the drawing's
    first frame, counted from the navigation's start. Prints the medians and their ratio.
    Further sites (the program built another way) take their turn in the same rounds, so that
-   each is compared with the baseline under the same load of the machine.
+   each is compared with the baseline under the same load of the machine. Each round visits
+   the sites in a new order (the same orders in every run), so that none always follows
+   another; every site is served from a copy whose files are all a day old, as a site put on
+   its server earlier (Chromium treats files changed minutes ago differently: the program's
+   loads were a quarter slower from a fresh copy than from the same bytes a day old).
 2. A key in the size box (the first SITE): for each of the 17 entries' first characters and digits typed with
    the text selected, whether M, D and H are rewritten before the next animation frame, and
    how long the page took from the key event to that frame.
@@ -18,6 +22,7 @@ Runs under Debian's /usr/bin/python3 (python3-selenium); needs chromium and chro
 
 import argparse
 import os
+import random
 import shutil
 import statistics
 import sys
@@ -48,6 +53,18 @@ def first_frame(driver, url):
     return result["t"]
 
 
+def deployed_copy(folder):
+    """A copy of folder whose files and folders all date from a day ago."""
+    copy = tempfile.mkdtemp()
+    shutil.copytree(folder, copy, dirs_exist_ok=True)
+    past = time.time() - 24 * 3600
+    for root, dirs, files in os.walk(copy):
+        for name in dirs + files:
+            os.utime(os.path.join(root, name), (past, past))
+    os.utime(copy, (past, past))
+    return copy
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
@@ -55,12 +72,16 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     args = parser.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
-    baseline = tempfile.mkdtemp()
-    shutil.copytree(os.path.join(here, "baseline"), baseline, dirs_exist_ok=True)
-    shutil.copy(os.path.join(here, "..", "..", "resources", "bolt.jpg"), baseline)
+    bare = tempfile.mkdtemp()
+    shutil.copytree(os.path.join(here, "baseline"), bare, dirs_exist_ok=True)
+    shutil.copy(os.path.join(here, "..", "..", "resources", "bolt.jpg"), bare)
+    baseline = deployed_copy(bare)
+    shutil.rmtree(bare, ignore_errors=True)
     sites = [args.site] + args.others
-    servers = [Server(site) for site in sites]
+    copies = [deployed_copy(site) for site in sites]
+    servers = [Server(copy) for copy in copies]
     program_server, baseline_server = servers[0], Server(baseline)
+    orders = random.Random(1)
     driver = make_driver()
     driver.set_script_timeout(20)
     try:
@@ -71,11 +92,15 @@ def main():
         times = [[] for _ in sites]
         bare = []
         for _ in range(args.runs):
-            for server, program in zip(servers, times):
-                program.append(first_frame(driver, server.url))
-            bare.append(first_frame(driver, baseline_server.url))
+            order = list(range(len(sites) + 1))
+            orders.shuffle(order)
+            for i in order:
+                if i == len(sites):
+                    bare.append(first_frame(driver, baseline_server.url))
+                else:
+                    times[i].append(first_frame(driver, servers[i].url))
         mb = statistics.median(bare)
-        print("first frame with the drawing, %d alternating runs each (ms from navigation start):" % args.runs)
+        print("first frame with the drawing, %d rounds, each site once a round (ms from navigation start):" % args.runs)
         for site, program in zip(sites, times):
             mp = statistics.median(program)
             print("  %-30s median %6.1f  min %6.1f  max %6.1f  ratio of the medians %.2f"
@@ -113,7 +138,8 @@ def main():
         driver.quit()
         for server in servers + [baseline_server]:
             server.stop()
-        shutil.rmtree(baseline, ignore_errors=True)
+        for copy in copies + [baseline]:
+            shutil.rmtree(copy, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -113,12 +113,15 @@ nejiDom.fit = function (formHandle, holderHandle, width, height) {
 // The double-size drawings are files of the site beside the module (nejiPageResources, made
 // by the build). Only a display of 1.5 device pixels per CSS pixel or more shows them: there
 // they are fetched at once, while the module arrives, and handed to the program before its
-// main runs; elsewhere they are never fetched. One that cannot be had leaves the program with
-// the single-size drawing, as a program built without it.
+// main runs; elsewhere they are never fetched. One that cannot be had, or has not come within
+// a few seconds (a server that stalls), leaves the program with the single-size drawing, as a
+// program built without it.
 nejiDom.pageFiles = null;
+nejiDom.pageFileTimeout = 5000;  // ms
 if ((window.devicePixelRatio || 1) >= 1.5 && nejiPageResources.length) {
   nejiDom.pageFiles = Promise.all(nejiPageResources.map(function (name) {
-    return fetch(name).then(function (response) {
+    var options = AbortSignal.timeout ? {signal: AbortSignal.timeout(nejiDom.pageFileTimeout)} : {};
+    return fetch(name, options).then(function (response) {
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
       return response.arrayBuffer();
     }).then(function (buffer) {

@@ -488,6 +488,24 @@ def case_double_size(p):
     p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the 1x drawing")
 
 
+def case_double_size_stalled(p):
+    """A double-size drawing whose server stalls: the page starts without it, at single size."""
+    server = Server(p.site)  # an origin of its own: no service worker serves the files yet
+    try:
+        p.cdp("Fetch.enable", {"patterns": [{"urlPattern": "*@2x.jpg"}]})  # held, never answered
+        start = time.time()
+        p.open(server.url, ratio=2)
+        p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the 1x drawing", timeout=20)
+        assert time.time() - start < 15, time.time() - start
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+    finally:
+        p.cdp("Fetch.disable")
+        server.stop()
+        p.open()
+
+
 def case_layout_positions(p):
     """The controls stand at the layout's pixel positions (CSS px), the form at 582×633."""
     rect = p.js("""const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; };

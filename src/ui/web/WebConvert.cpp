@@ -93,9 +93,13 @@ EM_JS(void, neji_fit, (int form, int holder, int width, int height), { nejiDom.f
 
 namespace {
 
-// Takes a string the page copied into the program's memory.
+// Takes a string the page copied into the program's memory (none when it had no memory for it).
 UnicodeString Take(char16_t* data, int length)
 {
+    if (!data || length <= 0) {
+        std::free(data);
+        return UnicodeString();
+    }
     UnicodeString s(data, length);
     std::free(data);
     return s;

@@ -25,10 +25,15 @@ var nejiDom = {
     return s;
   },
   // A string copied into the program's memory: the pointer (the caller frees it), its length
-  // written to lengthOut.
+  // written to lengthOut. A string the program has no memory for (a paste of hundreds of
+  // megabytes) arrives as no text: null, length 0.
   toProgram: function (s, lengthOut) {
     s = s == null ? '' : String(s);
     var pointer = _malloc(2 * s.length + 2);
+    if (!pointer) {
+      HEAP32[lengthOut >> 2] = 0;
+      return 0;
+    }
     for (var i = 0; i < s.length; ++i) HEAPU16[(pointer >> 1) + i] = s.charCodeAt(i);
     HEAPU16[(pointer >> 1) + s.length] = 0;
     HEAP32[lengthOut >> 2] = s.length;
@@ -134,18 +139,29 @@ if ((window.devicePixelRatio || 1) >= 1.5 && nejiPageResources.length) {
   Module['preRun'] = [].concat(Module['preRun'] || [], function () {
     addRunDependency('neji-page-files');
     nejiDom.pageFiles.then(function (files) {
-      files.forEach(function (file) {
-        if (!file) return;
-        var name = new TextEncoder().encode(file.name);
-        var namePointer = _malloc(name.length + 1);
-        HEAPU8.set(name, namePointer);
-        HEAPU8[namePointer + name.length] = 0;
-        var data = _malloc(Math.max(1, file.bytes.length));
-        HEAPU8.set(file.bytes, data);
-        Module['_neji_add_resource'](namePointer, data, file.bytes.length);  // frees data
-        _free(namePointer);
-      });
-      removeRunDependency('neji-page-files');
+      // The program starts whatever happens here: at worst without a double-size drawing.
+      try {
+        files.forEach(function (file) {
+          if (!file) return;
+          var name = new TextEncoder().encode(file.name);
+          var namePointer = _malloc(name.length + 1);
+          var data = _malloc(Math.max(1, file.bytes.length));
+          if (!namePointer || !data) {  // no memory for it
+            _free(namePointer);
+            _free(data);
+            return;
+          }
+          HEAPU8.set(name, namePointer);
+          HEAPU8[namePointer + name.length] = 0;
+          HEAPU8.set(file.bytes, data);
+          Module['_neji_add_resource'](namePointer, data, file.bytes.length);  // frees data
+          _free(namePointer);
+        });
+      } catch (error) {
+        console.warn('The double-size drawings could not be handed to the program:', error);
+      } finally {
+        removeRunDependency('neji-page-files');
+      }
     });
   });
 }

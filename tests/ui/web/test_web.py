@@ -241,6 +241,24 @@ def case_paste_limit(p):
     p.expect(m="8", d="13", h="8")
 
 
+def case_paste_without_memory(p):
+    """A pasted text the program has no memory for comes as no text, not over its memory."""
+    p.focus_box_by_tab()
+    p.paste("M16")
+    p.expect(text="M16", m="16", d="24", h="16")
+    # Every allocation of 100 KB or more fails while the 120 KB text is pasted.
+    p.js("window.nejiMalloc = window._malloc; window._malloc = (n) => n >= 100000 ? 0 : window.nejiMalloc(n);")
+    try:
+        p.paste("M20" + "x" * 60000)
+    finally:
+        p.js("window._malloc = window.nejiMalloc;")
+    p.chord(Keys.CONTROL, "a")
+    p.keys("M", "8")
+    p.expect(text="M8×1.25", m="8", d="13", h="8")
+    p.el("rbtnNut").click()
+    p.expect(nut=True, labels=NUT_LABELS, m="8", d="13", h="6.5")
+
+
 def case_composition(p):
     """An input method's text reaches the box when the composition ends, and completes."""
     p.focus_box_by_tab()

@@ -13,6 +13,25 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
+# The program's window as the window manager manages it (a window of that name it does not
+# manage, or not yet, would have no state to read and could not be closed through it).
+managed_window() { wmctrl -l 2>/dev/null | awk '/ネジ規格/ {print $1; exit}'; }
+
+# Closes the program's window as a user would, again until the window manager has none left
+# (a close sent before the window is managed reaches nobody), and waits for the program to end.
+close_program() {
+  for _ in $(seq 100); do
+    [[ -z $(managed_window) ]] && break
+    wmctrl -c 'ネジ規格' 2>/dev/null || true
+    sleep 0.1
+  done
+  if ! timeout 60 "$NEJI_WINESERVER" -w 2>/dev/null; then
+    echo "FAIL $1: the program has not ended a minute after its window was closed" >&2
+    "$NEJI_WINESERVER" -k 2>/dev/null || true
+    failed=1
+  fi
+}
+
 # The window's state after a start with each show command: "name|start option|state atoms".
 cases=(
   "maximised|/max|_NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ"
@@ -24,7 +43,7 @@ for row in "${cases[@]}"; do
   "$NEJI_WINE" start $option /unix "$exe" >"$work/start.log" 2>&1 &
   id=""
   for _ in $(seq 400); do
-    id=$(xdotool search --name 'ネジ規格' 2>/dev/null | head -1 || true)
+    id=$(managed_window)
     [[ -n $id ]] && break
     sleep 0.1
   done
@@ -44,9 +63,7 @@ for row in "${cases[@]}"; do
   else
     echo "$name: state '$state'"
   fi
-  wmctrl -c 'ネジ規格' 2>/dev/null || true
-  for _ in $(seq 50); do xdotool search --name 'ネジ規格' >/dev/null 2>&1 || break; sleep 0.1; done
-  "$NEJI_WINESERVER" -w 2>/dev/null || true
+  close_program "$name"
 done
 # No display, last, so that the starts above meet the session as a user's start would.
 status=0

@@ -53,10 +53,13 @@ def first_frame(driver, url):
     return result["t"]
 
 
-def deployed_copy(folder):
-    """A copy of folder whose files and folders all date from a day ago."""
+def deployed_copy(folder, *extra_files):
+    """A copy of folder, with extra_files beside its own, whose files and folders all date from
+    a day ago."""
     copy = tempfile.mkdtemp()
     shutil.copytree(folder, copy, dirs_exist_ok=True)
+    for extra in extra_files:
+        shutil.copy(extra, copy)
     past = time.time() - 24 * 3600
     for root, dirs, files in os.walk(copy):
         for name in dirs + files:
@@ -72,11 +75,7 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     args = parser.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
-    bare = tempfile.mkdtemp()
-    shutil.copytree(os.path.join(here, "baseline"), bare, dirs_exist_ok=True)
-    shutil.copy(os.path.join(here, "..", "..", "resources", "bolt.jpg"), bare)
-    baseline = deployed_copy(bare)
-    shutil.rmtree(bare, ignore_errors=True)
+    baseline = deployed_copy(os.path.join(here, "baseline"), os.path.join(here, "..", "..", "resources", "bolt.jpg"))
     sites = [args.site] + args.others
     copies = [deployed_copy(site) for site in sites]
     servers = [Server(copy) for copy in copies]

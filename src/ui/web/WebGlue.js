@@ -121,11 +121,9 @@ nejiDom.fit = function (formHandle, holderHandle, width, height) {
 // main runs; elsewhere they are never fetched. One that cannot be had, or has not come within
 // a few seconds (a server that stalls), leaves the program with the single-size drawing, as a
 // program built without it.
-nejiDom.pageFiles = null;
-nejiDom.pageFileTimeout = 5000;  // ms
 if ((window.devicePixelRatio || 1) >= 1.5 && nejiPageResources.length) {
-  nejiDom.pageFiles = Promise.all(nejiPageResources.map(function (name) {
-    var options = AbortSignal.timeout ? {signal: AbortSignal.timeout(nejiDom.pageFileTimeout)} : {};
+  var nejiPageFiles = Promise.all(nejiPageResources.map(function (name) {
+    var options = AbortSignal.timeout ? {signal: AbortSignal.timeout(5000)} : {};
     return fetch(name, options).then(function (response) {
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
       return response.arrayBuffer();
@@ -138,7 +136,7 @@ if ((window.devicePixelRatio || 1) >= 1.5 && nejiPageResources.length) {
   }));
   Module['preRun'] = [].concat(Module['preRun'] || [], function () {
     addRunDependency('neji-page-files');
-    nejiDom.pageFiles.then(function (files) {
+    nejiPageFiles.then(function (files) {
       // The program starts whatever happens here: at worst without a double-size drawing.
       try {
         files.forEach(function (file) {

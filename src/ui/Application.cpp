@@ -148,3 +148,26 @@ TTextSize MeasureText(const TFont& font, const UnicodeString& text)
     return EstimateText(font, text);
 }
 
+
+namespace {
+
+TBackend* InstalledBackend() { return Application ? Application->Backend() : nullptr; }
+
+}  // namespace
+
+TInputTraits CurrentInputTraits()
+{
+    const TBackend* backend = InstalledBackend();
+    return backend ? backend->InputTraits() : TInputTraits{};
+}
+
+UnicodeString ClipboardText()
+{
+    const TBackend* backend = InstalledBackend();
+    return backend ? backend->ClipboardText() : UnicodeString();
+}
+
+void SetClipboardText(const UnicodeString& text)
+{
+    if (TBackend* backend = InstalledBackend()) backend->SetClipboardText(text);
+}

@@ -95,3 +95,8 @@ void PrintMessageBox(const UnicodeString& title, const UnicodeString& text);
 // Measures a text for label sizing: with the application's backend while one is installed,
 // else by an estimate from the font height.
 TTextSize MeasureText(const TFont& font, const UnicodeString& text);
+// The installed backend's input traits; the desktops' without a backend.
+TInputTraits CurrentInputTraits();
+// The clipboard through the installed backend; empty, and nothing kept, without one.
+UnicodeString ClipboardText();
+void SetClipboardText(const UnicodeString& text);

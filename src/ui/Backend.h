@@ -5,6 +5,7 @@
 
 #include "base/Graphics.h"
 #include "base/UnicodeString.h"
+#include "ui/Input.h"
 
 #include <memory>
 
@@ -29,4 +30,11 @@ public:
     virtual TTextSize MeasureText(const TFont& font, const UnicodeString& text) const = 0;
     // The decimal separator of the user's regional settings (for number formatting).
     virtual UnicodeString DecimalSeparator() const = 0;
+
+    // How this platform's input differs where it must (see TInputTraits).
+    virtual TInputTraits InputTraits() const { return {}; }
+    // The clipboard's text (empty when it holds none), and a text put on it; the controls use
+    // them for the cut and paste keys where the platform has no clipboard events of its own.
+    virtual UnicodeString ClipboardText() const { return {}; }
+    virtual void SetClipboardText(const UnicodeString& /*text*/) {}
 };

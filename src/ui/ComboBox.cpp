@@ -1,5 +1,7 @@
 #include "ui/ComboBox.h"
 
+#include "ui/Application.h"
+
 #include <algorithm>
 
 namespace {
@@ -22,6 +24,11 @@ void TComboBox::SetItems(TStrings items)
     FItems = std::move(items);
     FItemIndex = FItems.IndexOf(FText);
     ClearHistory();  // the steps' entries are gone
+    if (FDroppedDown) {
+        FDroppedDown = false;
+        FHighlight = -1;
+        Changed(TChange::DropDown);
+    }
     Changed(TChange::Items);
     Changed(TChange::EditState);
 }
@@ -80,18 +87,29 @@ bool TComboBox::EditTo(UnicodeString text, int caret)
     return changed;
 }
 
+UnicodeString TComboBox::FitRoom(const UnicodeString& text) const
+{
+    return LeftUnits(text, FMaxLength - (FText.Length() - FSelLength));
+}
+
+UnicodeString TComboBox::Inserted(const UnicodeString& inserted, int& caret) const
+{
+    const std::u16string_view t = FText.view();
+    std::u16string n(t.substr(0, static_cast<size_t>(FSelStart)));
+    n += inserted.view();
+    caret = static_cast<int>(n.size());
+    n += t.substr(static_cast<size_t>(FSelStart + FSelLength));
+    return UnicodeString(std::move(n));
+}
+
 void TComboBox::UserType(const UnicodeString& chars)
 {
-    if (chars.IsEmpty()) return;
-    const std::u16string_view t = FText.view();
-    std::u16string typed(t.substr(0, static_cast<size_t>(FSelStart)));
-    typed += chars.view();
-    const int caret = static_cast<int>(typed.size());
-    typed += t.substr(static_cast<size_t>(FSelStart + FSelLength));
-    if (static_cast<int>(typed.size()) > FMaxLength) return;  // the box is full: the key is refused
+    const UnicodeString fitting = FitRoom(CleanTypedText(chars, true));
+    if (fitting.IsEmpty()) return;  // nothing typeable, or the box is full: the key is refused
+    int caret = 0;
+    const UnicodeString newText = Inserted(fitting, caret);
 
     TEditState before = State();
-    const UnicodeString newText(std::move(typed));
     const int match = FAutoComplete ? MatchingItem(newText) : -1;
     if (match < 0) {
         EditTo(newText, caret);
@@ -154,18 +172,27 @@ void TComboBox::UserDelete()
 void TComboBox::UserPaste(const UnicodeString& text)
 {
     const std::u16string_view firstLine = text.view().substr(0, text.view().find_first_of(u"\r\n"));
-    const std::u16string_view t = FText.view();
-    const int room = FMaxLength - (FText.Length() - FSelLength);
-    const UnicodeString pasted = LeftUnits(UnicodeString(firstLine), room);
+    const UnicodeString pasted = FitRoom(CleanTypedText(UnicodeString(firstLine), true));
     if (pasted.IsEmpty() && FSelLength == 0) return;
-    std::u16string n(t.substr(0, static_cast<size_t>(FSelStart)));
-    n += pasted.view();
-    const int caret = static_cast<int>(n.size());
-    n += t.substr(static_cast<size_t>(FSelStart + FSelLength));
+    int caret = 0;
+    UnicodeString n = Inserted(pasted, caret);
     TEditState before = State();
-    const bool changed = EditTo(UnicodeString(std::move(n)), caret);
+    const bool changed = EditTo(std::move(n), caret);
     Record(std::move(before), TEditKind::Other);
     if (changed) Fire(OnChange);
+}
+
+UnicodeString TComboBox::UserCut()
+{
+    if (FSelLength == 0) return {};
+    const UnicodeString cut = FText.SubString(FSelStart + 1, FSelLength);
+    int caret = 0;
+    UnicodeString rest = Inserted(UnicodeString(), caret);
+    TEditState before = State();
+    EditTo(std::move(rest), caret);
+    Record(std::move(before), TEditKind::Other);
+    Fire(OnChange);
+    return cut;
 }
 
 void TComboBox::UserEditText(const UnicodeString& text, int caret)
@@ -186,10 +213,11 @@ void TComboBox::UserEditText(const UnicodeString& text, int caret)
 
     const std::u16string_view inserted = now.substr(head, now.size() - tail - head);
     const int room = FMaxLength - static_cast<int>(head + tail);
-    const UnicodeString kept = LeftUnits(UnicodeString(inserted.substr(0, inserted.find_first_of(u"\r\n"))), room);
+    const UnicodeString kept =
+        LeftUnits(CleanTypedText(UnicodeString(inserted.substr(0, inserted.find_first_of(u"\r\n"))), true), room);
     TEditState was = State();
     bool changed;
-    if (kept.Length() == static_cast<int>(inserted.size())) {
+    if (kept.view() == inserted) {
         changed = EditTo(text, caret);
     } else {
         std::u16string n(now.substr(0, head));
@@ -233,6 +261,154 @@ void TComboBox::UserStep(int delta)
         index = std::clamp(FItemIndex + (delta > 0 ? 1 : -1), 0, FItems.Count() - 1);
     if (index < 0 || index == FItemIndex) return;
     UserChoose(index);
+}
+
+bool TComboBox::UserWheel(int notches)
+{
+    if (notches == 0 || FDroppedDown || !CurrentInputTraits().WheelSteps || !Focused()) return false;
+    UserStep(notches > 0 ? -1 : +1);
+    return true;
+}
+
+void TComboBox::SetDroppedDown(bool open)
+{
+    if (open && FItems.Count() == 0) open = false;
+    if (open == FDroppedDown) return;
+    FDroppedDown = open;
+    FHighlight = open ? FItemIndex : -1;
+    Changed(TChange::DropDown);
+}
+
+void TComboBox::UserDropDown(bool open) { SetDroppedDown(open); }
+
+void TComboBox::MoveHighlight(int target)
+{
+    if (FItems.Count() == 0) return;
+    target = std::clamp(target, 0, FItems.Count() - 1);
+    FHighlight = target;
+    Changed(TChange::DropDown);
+    UserHighlight(target);
+}
+
+bool TComboBox::ListKey(const TKeyInput& key)
+{
+    const int page = std::max(1, FDropDownCount - 1);
+    const bool plain = key.None();
+    switch (key.Key) {
+    case TKey::Down:
+        if (!plain) return false;
+        MoveHighlight(FHighlight + 1);
+        return true;
+    case TKey::Up:
+        if (!plain) return false;
+        MoveHighlight(FHighlight < 0 ? 0 : FHighlight - 1);
+        return true;
+    case TKey::PageDown:
+        if (!plain) return false;
+        MoveHighlight(FHighlight + page);
+        return true;
+    case TKey::PageUp:
+        if (!plain) return false;
+        MoveHighlight(FHighlight < 0 ? 0 : FHighlight - page);
+        return true;
+    case TKey::Home:
+        if (!plain) return false;
+        MoveHighlight(0);
+        return true;
+    case TKey::End:
+        if (!plain) return false;
+        MoveHighlight(FItems.Count() - 1);
+        return true;
+    case TKey::Enter:
+        if (FHighlight >= 0) UserHighlight(FHighlight);
+        SetDroppedDown(false);
+        return true;
+    case TKey::Escape:
+        SetDroppedDown(false);
+        return true;
+    case TKey::Tab:
+        SetDroppedDown(false);
+        return false;  // the focus moves on
+    default:
+        return false;
+    }
+}
+
+bool TComboBox::UserKey(const TKeyInput& key)
+{
+    const TInputTraits traits = CurrentInputTraits();
+    const unsigned mods = key.Shift;
+    // The list keys work the same open or closed.
+    if ((key.Key == TKey::F4 && key.None()) || ((key.Key == TKey::Down || key.Key == TKey::Up) && key.Only(ssAlt))) {
+        SetDroppedDown(!FDroppedDown);
+        return true;
+    }
+    if (FDroppedDown) {
+        if (traits.NativeList) return false;
+        if (ListKey(key)) return true;
+    }
+    switch (key.Key) {
+    case TKey::Z:
+        if (key.Only(ssCtrl)) {
+            UserUndo();
+            return true;
+        }
+        if (key.Only(ssCtrl | ssShift)) {
+            UserRedo();
+            return true;
+        }
+        return false;
+    case TKey::Y:
+        if (!key.Only(ssCtrl)) return false;
+        UserRedo();
+        return true;
+    case TKey::A:
+        if (!key.Only(ssCtrl)) return false;
+        SetSelection(0, FText.Length());
+        return true;
+    case TKey::X:
+        if (!key.Only(ssCtrl)) return false;
+        break;  // cut, below
+    case TKey::V:
+        if (!key.Only(ssCtrl)) return false;
+        if (traits.ClipboardEvents) return false;
+        UserPaste(ClipboardText());
+        return true;
+    case TKey::Insert:
+        if (!key.Only(ssShift)) return false;  // Ctrl+Insert copies: the widget's
+        if (traits.ClipboardEvents) return false;
+        UserPaste(ClipboardText());
+        return true;
+    case TKey::Backspace:
+        if (key.Only(ssAlt)) {
+            UserUndo();
+            return true;
+        }
+        if (mods & (ssCtrl | ssAlt)) return false;  // a word at a time: the widget's, reported as an edit
+        UserBackspace();
+        return true;
+    case TKey::Delete:
+        if (key.Only(ssShift)) break;  // cut, below
+        if (!key.None()) return false;
+        UserDelete();
+        return true;
+    case TKey::Up:
+    case TKey::Down:
+        if (!key.None()) return false;
+        UserStep(key.Key == TKey::Up ? -1 : +1);
+        return true;
+    case TKey::Enter:
+    case TKey::PageUp:
+    case TKey::PageDown:
+        // The closed box neither takes an entry by Enter nor pages through its entries.
+        return key.None() || key.Only(ssShift);
+    default:
+        return false;
+    }
+    // Cut.
+    if (traits.ClipboardEvents) return false;
+    if (FSelLength > 0) SetClipboardText(UserCut());
+    return true;
 }
 
 void TComboBox::Record(TEditState before, TEditKind kind)

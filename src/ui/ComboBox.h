@@ -18,6 +18,7 @@
 
 #include "base/StringList.h"
 #include "ui/Control.h"
+#include "ui/Input.h"
 
 #include <deque>
 #include <vector>
@@ -52,17 +53,38 @@ public:
     // marks (a full 32,767-unit text of them took 0.4 s per key).
     int MaxLength() const { return FMaxLength; }
 
+    // Whether the list is open. Opening it highlights the chosen entry (none when there is
+    // none); the peer opens and closes its widget's list to match.
+    bool DroppedDown() const { return FDroppedDown; }
+    void SetDroppedDown(bool open);
+    // The entry highlighted in the open list, or -1.
+    int Highlight() const { return FHighlight; }
+
     TNotifyEvent OnChange;
 
     // User input, reported by the backend.
+    // A key. Returns whether the box took it; a key it leaves (caret moves, selecting, copy,
+    // and every key of a platform's own open list) is the widget's to handle as it does.
+    // The box's keys: Ctrl+Z and Alt+Backspace undo; Ctrl+Y and Ctrl+Shift+Z redo; Ctrl+X and
+    // Shift+Delete cut; Ctrl+V and Shift+Insert paste; Ctrl+A selects all; Backspace and
+    // Delete; F4, Alt+Down and Alt+Up open and close the list; on the closed box Up and Down
+    // step to the neighbouring entry and Enter, PageUp and PageDown change nothing; in a list
+    // the box moves itself, the arrows, Home, End and the page keys move the highlight (its
+    // entry goes into the box at once), Enter confirms it and closes the list, Escape and Tab
+    // close it.
+    bool UserKey(const TKeyInput& key);
     // Typed characters (usually one; an input method may commit several) in place of the
-    // selection or at the caret.
+    // selection or at the caret. Control characters are dropped and full-width Latin letters
+    // and digits enter as their ASCII forms; what does not fit the room left is cut.
     void UserType(const UnicodeString& chars);
     void UserBackspace();
     // The Delete key: the selection, or else the character after the caret.
     void UserDelete();
-    // Pasted text in place of the selection, cut at its first line break.
+    // Pasted text in place of the selection, cut at its first line break, cleaned as typed
+    // text is and cut to the room left.
     void UserPaste(const UnicodeString& text);
+    // Cuts the selection; returns the text cut, for the clipboard.
+    UnicodeString UserCut();
     // Any other edit the widget made by itself (cut, its menu's paste, a drop ...): the
     // new text and caret. What it inserted is cut at its first line break and to MaxLength;
     // the rest of the text stays.
@@ -79,6 +101,12 @@ public:
     void UserHighlight(int index);
     // Up (-1) or Down (+1) on the closed box: the neighbouring entry is chosen.
     void UserStep(int delta);
+    // The mouse wheel over the box, in notches: positive turned away from the user. On a
+    // platform whose wheel steps entries and while the box has the focus and its list is
+    // closed, each notch away is a step up; returns whether the box took the wheel.
+    bool UserWheel(int notches);
+    // The platform's list opened or closed by itself (its button, a click outside).
+    void UserDropDown(bool open);
 
     // Undo puts the text, selection and chosen entry back as they were before the last step;
     // redo takes the step again. Either raises OnChange when the text or the entry changes.
@@ -104,6 +132,12 @@ private:
     // Replaces the text and selection without a choice; returns whether the text changed.
     bool EditTo(UnicodeString text, int caret);
     void ChooseEntry(int index);
+    // The text with inserted in place of the selection, the caret after it.
+    UnicodeString Inserted(const UnicodeString& inserted, int& caret) const;
+    // What of text fits in place of the selection.
+    UnicodeString FitRoom(const UnicodeString& text) const;
+    bool ListKey(const TKeyInput& key);
+    void MoveHighlight(int target);
     int MatchingItem(const UnicodeString& text) const;
 
     TEditState State() const { return {FText, FSelStart, FSelLength, FItemIndex}; }
@@ -120,6 +154,8 @@ private:
     int FSelLength = 0;
     int FDropDownCount = 8;
     bool FAutoComplete = true;
+    bool FDroppedDown = false;
+    int FHighlight = -1;
     int FMaxLength = 255;
     std::deque<TEditState> FUndo;
     std::vector<TEditState> FRedo;

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "ui/Application.h"
+#include "ui/Input.h"
 
 #include <algorithm>
 
@@ -100,6 +101,19 @@ void TForm::UserFocusChanged(TWinControl* control, TFocusReason reason)
 {
     FActiveControl = control;
     if (control && reason == TFocusReason::Tab) control->FocusEnteredByTab();
+}
+
+bool TForm::UserKey(const TKeyInput& key)
+{
+    if (key.Key != TKey::Tab || !(key.None() || key.Only(ssShift))) return false;
+    const bool forward = key.None();
+    TWinControl* next = FindNextControl(FActiveControl, forward);
+    if (!next) return false;
+    if (CurrentInputTraits().TabLeavesAtEnds && FActiveControl && next == FindNextControl(nullptr, forward))
+        return false;  // past the last stop: out of the page, as its other fields do
+    next->SetFocus();
+    next->FocusEnteredByTab();
+    return true;
 }
 
 const TForm::TMethod* TForm::FindMethod(const std::string& name) const

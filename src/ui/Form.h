@@ -4,6 +4,7 @@
 // and binds the names a layout uses to its fields and event methods.
 
 #include "ui/Control.h"
+#include "ui/Input.h"
 
 #include <functional>
 #include <map>
@@ -71,6 +72,10 @@ public:
     // The focus moved to control (nullptr: to no control of this form), by the means reason
     // says; coming by Tab, the control is told so.
     void UserFocusChanged(TWinControl* control, TFocusReason reason = TFocusReason::Other);
+    // A key that no control took. Tab and Shift+Tab walk the tab stops, wrapping around at
+    // the ends (on a page they leave it there instead, see TInputTraits::TabLeavesAtEnds);
+    // returns whether the form took the key.
+    bool UserKey(const TKeyInput& key);
 
     // Names a layout can bind.
     using TMethod = std::variant<TNotifyEvent, TCloseEvent>;

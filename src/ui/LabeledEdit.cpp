@@ -2,17 +2,39 @@
 
 #include "ui/Application.h"
 
+#include <algorithm>
+
 TLabeledEdit::TLabeledEdit() { SetTabStop(true); }
 
 void TLabeledEdit::SetText(UnicodeString text)
 {
-    text = LeftUnits(text, 32767);
+    text = LeftUnits(text, MaxLength);
     if (text == FText) return;
     FText = std::move(text);
+    FSelStart = std::min(FSelStart, FText.Length());
+    FSelLength = std::min(FSelLength, FText.Length() - FSelStart);
     Changed(TChange::Text);
 }
 
 void TLabeledEdit::UserEditText(const UnicodeString& text) { SetText(text); }
+
+void TLabeledEdit::SetSelection(int start, int length)
+{
+    start = std::clamp(start, 0, FText.Length());
+    length = std::clamp(length, 0, FText.Length() - start);
+    if (start == FSelStart && length == FSelLength) return;
+    FSelStart = start;
+    FSelLength = length;
+    Changed(TChange::Selection);
+}
+
+void TLabeledEdit::FocusEnteredByTab()
+{
+    FSelStart = 0;
+    FSelLength = FText.Length();
+    // Told also when the selection already was the whole text: the widget's may have moved.
+    Changed(TChange::Selection);
+}
 
 void TLabeledEdit::SetLabelCaption(UnicodeString caption)
 {

@@ -24,8 +24,20 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
     void Loaded() override { PlaceLabel(); }
 
-    // User input, reported by the backend: the edit's new text (at most 32,767 code units).
+    // The longest text the edit holds, in code units; the peer gives its widget the same limit.
+    static constexpr int MaxLength = 32767;
+
+    // The selection, in code units from the start; the caret stands at its end.
+    int SelStart() const { return FSelStart; }
+    int SelLength() const { return FSelLength; }
+    void SetSelection(int start, int length);
+
+    // User input, reported by the backend: the edit's new text, cut to MaxLength.
     void UserEditText(const UnicodeString& text);
+    // The caret or selection moved.
+    void UserSelect(int start, int length) { SetSelection(start, length); }
+    // The focus came into the edit by Tab or Shift+Tab: its whole text is selected.
+    void FocusEnteredByTab() override;
 
 protected:
     void FontChanged() override;
@@ -35,4 +47,6 @@ private:
     UnicodeString FText;
     TBoundLabel FLabel;
     int FLabelSpacing = 3;
+    int FSelStart = 0;
+    int FSelLength = 0;
 };

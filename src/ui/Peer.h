@@ -9,6 +9,7 @@ enum class TChange {
     Visible,
     Caption,
     Text,       // a labelled edit's text
+    Selection,  // a labelled edit's selection
     EditState,  // a combo box's text, chosen entry and selection, which change together
     Checked,
     Items,      // a combo box's entries (always followed by EditState)
@@ -19,6 +20,7 @@ enum class TChange {
     Focus,
     Label,  // the bound label of a labelled edit: caption or size
     Hint,
+    DropDown,  // whether a combo box's list is open, and its highlighted entry
 };
 
 // The order in which a peer shows everything a control holds when it is attached: the font
@@ -26,8 +28,9 @@ enum class TChange {
 // and the place and visibility last, so that a window appears once, complete.
 inline constexpr TChange kMirrorOrder[] = {
     TChange::Font,    TChange::Color,   TChange::Caption, TChange::Items,  TChange::Text,
-    TChange::EditState, TChange::Checked, TChange::Picture, TChange::TabStop,
+    TChange::Selection, TChange::EditState, TChange::Checked, TChange::Picture, TChange::TabStop,
     TChange::Label,   TChange::Hint,    TChange::Bounds,  TChange::Visible,
+    TChange::DropDown,
 };
 
 class TControlPeer {

@@ -48,6 +48,23 @@ TRadioButton* TRadioButton::UserArrow(TArrowKey key)
     return UserArrow(key == TArrowKey::Left || key == TArrowKey::Up ? -1 : +1);
 }
 
+bool TRadioButton::UserKey(const TKeyInput& key)
+{
+    if (!key.None()) return false;
+    TArrowKey arrow;
+    switch (key.Key) {
+    case TKey::Left: arrow = TArrowKey::Left; break;
+    case TKey::Up: arrow = TArrowKey::Up; break;
+    case TKey::Right: arrow = TArrowKey::Right; break;
+    case TKey::Down: arrow = TArrowKey::Down; break;
+    default: return false;
+    }
+    TRadioButton* target = UserArrow(arrow);
+    target->RedrawGroup();
+    target->SetFocus();
+    return true;
+}
+
 void TRadioButton::RedrawGroup()
 {
     if (!Parent()) return;

@@ -3,6 +3,7 @@
 // unchecks the others and raises its OnClick; only the checked one is a tab stop.
 
 #include "ui/Control.h"
+#include "ui/Input.h"
 
 // The arrow keys, as a backend reports them.
 enum class TArrowKey { Left, Up, Right, Down };
@@ -24,6 +25,10 @@ public:
     // An arrow key: Left and Up move to the previous button, Right and Down to the next.
     TRadioButton* UserArrow(TArrowKey key);
 
+    // A key: the arrow keys (without modifiers) move to the neighbouring button as UserArrow
+    // does, show the group again and give the new button the focus. Returns whether the
+    // button took the key; Space is the widget's own click, reported as UserClick.
+    bool UserKey(const TKeyInput& key);
     // Tells the peers of this button and of its sibling radio buttons to show Checked and
     // TabStop again, for a widget that may have changed its own check mark on a click.
     void RedrawGroup();

@@ -36,10 +36,16 @@ public:
         return {10 * text.Length(), h + h / 5};
     }
     UnicodeString DecimalSeparator() const override { return Separator; }
+    // The controls' own list: the fake has no list widget of its own.
+    TInputTraits InputTraits() const override { return Traits; }
+    UnicodeString ClipboardText() const override { return Clipboard; }
+    void SetClipboardText(const UnicodeString& text) override { Clipboard = text; }
 
     int QuitCalls = 0;
     mutable int MeasureCalls = 0;
     UnicodeString Separator = u".";
+    UnicodeString Clipboard;
+    TInputTraits Traits{.NativeList = false};
 
 private:
     std::vector<TShownBox>& FBoxes;

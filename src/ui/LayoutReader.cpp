@@ -1,5 +1,7 @@
 #include "ui/LayoutReader.h"
 
+#include "ui/PeerKinds.h"
+
 #include "base/Exception.h"
 #include "base/Resources.h"
 #include "picture/JPEGImage.h"
@@ -132,9 +134,14 @@ private:
     void RegisterComboBox();
     void RegisterLabeledEdit();
 
+    // The classes a layout may create are the kinds every backend has a peer for; the bases
+    // (TControl, TWinControl, TForm) are registered for their properties only.
     template <class T>
     TClassInfo& Register(const std::string& name, const std::string& parent, bool creatable = true)
     {
+        static_assert(kIsPeerKind<T> || std::is_same_v<T, TControl> || std::is_same_v<T, TWinControl> ||
+                          std::is_same_v<T, TForm>,
+                      "a class the layout creates needs a peer in every backend: list it in TPeerKinds");
         TClassInfo& info = FClasses[name];
         info.name = name;
         info.parent = parent.empty() ? nullptr : &FClasses.at(parent);

@@ -47,16 +47,20 @@ TKeyInput ParseChord(const std::string& chord)
 }
 
 // The controls as a backend drives them. What a platform's widget does by itself with a key
-// the controls leave to it (moving the caret) is done here the simplest way.
+// the controls leave to it (moving the caret; on a page, the clipboard events and Tab leaving
+// the page) is done here the simplest way. Run with the page's input traits, it shows that
+// the controls themselves make the page's declared differences.
 class TFakeDriver : public TScenarioDriver {
 public:
-    std::string Platform() const override { return "fake"; }
+    explicit TFakeDriver(bool pageTraits = false) : FPage(pageTraits) {}
+    std::string Platform() const override { return FPage ? "web" : "fake"; }
 
     void Start() override
     {
         FApp = std::make_unique<TApplication>(u"/opt/neji/NejiKikaku");
         auto backend = std::make_unique<TFakeBackend>(FBoxes);
         FBackend = backend.get();
+        if (FPage) FBackend->Traits = {.NativeList = false, .WheelSteps = false, .ClipboardEvents = true, .TabLeavesAtEnds = true};
         FApp->SetBackend(std::move(backend));
         FApp->Initialize();
         FApp->CreateForm(FForm);
@@ -74,13 +78,21 @@ public:
         TWinControl* focus = FForm->ActiveControl();
         if (auto* box = dynamic_cast<TComboBox*>(focus)) {
             if (box->UserKey(key)) return;
+            // A page's own clipboard events, which hand the text over with them.
+            const bool cut = (key.Key == TKey::X && key.Only(ssCtrl)) || (key.Key == TKey::Delete && key.Only(ssShift));
+            const bool paste = (key.Key == TKey::V && key.Only(ssCtrl)) || (key.Key == TKey::Insert && key.Only(ssShift));
+            if (FPage && cut) {
+                if (box->SelLength() > 0) FBackend->Clipboard = box->UserCut();
+                return;
+            }
+            if (FPage && paste) return box->UserPaste(FBackend->Clipboard);
             const int end = box->Text().Length();
             if (key.Key == TKey::Home && key.None()) return box->UserSelect(0, 0);
             if (key.Key == TKey::End && key.None()) return box->UserSelect(end, 0);
         } else if (auto* radio = dynamic_cast<TRadioButton*>(focus)) {
             if (radio->UserKey(key)) return;
         }
-        FForm->UserKey(key);
+        if (!FForm->UserKey(key) && FPage && key.Key == TKey::Tab) FForm->UserFocusChanged(nullptr);  // out of the page
     }
 
     void Type(const UnicodeString& text) override
@@ -155,6 +167,7 @@ private:
         }
     }
 
+    bool FPage;
     std::vector<TShownBox> FBoxes;
     std::unique_ptr<TApplication> FApp;
     TFakeBackend* FBackend = nullptr;
@@ -168,6 +181,15 @@ TEST_P(Scenario, Replays)
     const TScenarioCase& c = GetParam();
     if (const auto skip = c.Skip.find("fake"); skip != c.Skip.end()) GTEST_SKIP() << skip->second;
     TFakeDriver driver;
+    for (const std::string& failure : RunScenario(c, driver)) ADD_FAILURE() << failure;
+}
+
+// The same case with the page's traits, its web: expectations in force.
+TEST_P(Scenario, ReplaysWithThePagesTraits)
+{
+    const TScenarioCase& c = GetParam();
+    if (const auto skip = c.Skip.find("fake"); skip != c.Skip.end()) GTEST_SKIP() << skip->second;
+    TFakeDriver driver(true);
     for (const std::string& failure : RunScenario(c, driver)) ADD_FAILURE() << failure;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/ComboBox.h"
 #include "ui/Form.h"
 #include "ui/Image.h"
+#include "ui/Input.h"
 #include "ui/LabeledEdit.h"
 #include "ui/Panel.h"
 #include "ui/RadioButton.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -783,3 +785,33 @@ TEST(Component, OwnerReleasesInReverseOrderAndControlsLeaveTheirParent)
 }
 
 }  // namespace
+
+TEST(Input, TypedTextLosesControlCharactersAndTakesASCIIForms)
+{
+    const struct {
+        const char* name;
+        const char16_t* in;
+        bool ascii;
+        const char16_t* out;
+    } cases[] = {
+        {"line breaks, tab, escape, DEL, C1", u"M1\r\n0\t\x1B\x7F\x85", true, u"M10"},
+        {"full-width digits and both cases", u"\uFF2D\uFF4D\uFF10\uFF19", true, u"Mm09"},
+        {"the ends of the ranges", u"\uFF21\uFF3A\uFF41\uFF5A", true, u"AZaz"},
+        {"just outside them", u"\uFF0F\uFF1A\uFF20\uFF3B\uFF40\uFF5B", true, u"\uFF0F\uFF1A\uFF20\uFF3B\uFF40\uFF5B"},
+        {"other characters stay", u"\u00D7\u3000\uFF65\u30CD\U0001F529", true, u"\u00D7\u3000\uFF65\u30CD\U0001F529"},
+        {"full-width kept when not asked", u"\uFF2D\uFF11\n", false, u"\uFF2D\uFF11"},
+        {"nothing left", u"\r\n", true, u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanTypedText(c.in, c.ascii), UnicodeString(c.out)) << c.name;
+}
+
+TEST(Input, DoubleSizePictureFromAQuarterUp)
+{
+    const struct {
+        double ratio;
+        bool doubleSize;
+    } cases[] = {{1.0, false}, {1.2, false}, {1.25, true}, {1.5, true}, {2.0, true}, {3.0, true},
+                 {0.0, false}, {-2.0, false}, {std::numeric_limits<double>::quiet_NaN(), false},
+                 {std::numeric_limits<double>::infinity(), true}, {-std::numeric_limits<double>::infinity(), false}};
+    for (const auto& c : cases) EXPECT_EQ(UseDoubleSizePicture(c.ratio), c.doubleSize) << c.ratio;
+}

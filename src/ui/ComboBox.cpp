@@ -249,7 +249,12 @@ void TComboBox::UserHighlight(int index)
     UserChoose(index);
 }
 
-void TComboBox::FocusEnteredByTab() { SetSelection(0, FText.Length()); }
+void TComboBox::FocusEnteredByTab()
+{
+    SetSelection(0, FText.Length());
+    // Told also when the selection already was the whole text: the widget's may have moved.
+    Changed(TChange::EditState);
+}
 
 void TComboBox::UserStep(int delta)
 {

@@ -7,6 +7,7 @@
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtPeerWidgets.h"
 #include "ui/qt/QtIcon.h"
 
 #include <QApplication>

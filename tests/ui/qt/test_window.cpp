@@ -6,6 +6,7 @@
 #include "picture/JPEGImage.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtPeerWidgets.h"
 #include "ui/qt/QtConvert.h"
 #include "ui/qt/QtIcon.h"
 

@@ -95,6 +95,8 @@ public:
             if (!FView) return;
             FView->installEventFilter(&Hook());
             FView->viewport()->installEventFilter(&Hook());
+            // The list may also close by itself (Escape closes a popup): its window is watched.
+            FView->window()->installEventFilter(&Hook());
             // Qt puts the current entry under the highlight; with no entry chosen, none is.
             if (FBox.Highlight() < 0) FView->setCurrentIndex(QModelIndex());
         };
@@ -123,6 +125,10 @@ public:
             if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
                 return ListKey(*static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
             if (event->type() == QEvent::KeyRelease) FKeyInList = false;
+            return false;
+        }
+        if (FView && watched == FView->window() && watched != FCombo->window()) {
+            if (event->type() == QEvent::Hide) TellDropDown(false);
             return false;
         }
         if (FView && watched == FView->viewport()) {

@@ -183,6 +183,8 @@ public:
             o.SelLength = line->hasSelectedText() ? line->selectionLength() : 0;
         }
 
+        ExpectControlsAsShown(o);
+
         const bool boltChecked = qobject_cast<QRadioButton*>(Widget(*FForm->rbtnBolt))->isChecked();
         const bool nutChecked = qobject_cast<QRadioButton*>(Widget(*FForm->rbtnNut))->isChecked();
         const bool boltShown = !Widget(*FForm->Image1)->isHidden();
@@ -194,6 +196,24 @@ public:
     }
 
 private:
+    // The widgets show what the controls hold: a peer that left its control behind would
+    // pass a step that reads only the widgets, and fail a later one for no visible reason.
+    void ExpectControlsAsShown(const TObserved& o) const
+    {
+        const TComboBox& box = *FForm->cboxTapSize;
+        std::string wrong;
+        if (*o.Text != box.Text()) wrong += " text";
+        if (*o.Index != box.ItemIndex()) wrong += " index";
+        if (*o.ListOpen != box.DroppedDown()) wrong += " list";
+        if (*o.M != FForm->leditM->Text() || *o.D != FForm->leditD->Text() || *o.H != FForm->leditH->Text())
+            wrong += " values";
+        const TWinControl* active = FForm->ActiveControl();
+        if (*o.Focus != (active ? active->Name().ToUtf8() : std::string("none")) && !*o.ListOpen) wrong += " focus";
+        if (o.SelStart && *o.Focus == "cboxTapSize" && (*o.SelStart != box.SelStart() || *o.SelLength != box.SelLength()))
+            wrong += " selection";
+        if (!wrong.empty()) throw std::runtime_error("the widgets show another" + wrong + " than the controls hold");
+    }
+
     static QWidget* Widget(const TControl& control)
     {
         QWidget* w = QtWidgetOf(control);

@@ -209,8 +209,14 @@ private:
             wrong += " values";
         const TWinControl* active = FForm->ActiveControl();
         if (*o.Focus != (active ? active->Name().ToUtf8() : std::string("none")) && !*o.ListOpen) wrong += " focus";
-        if (o.SelStart && *o.Focus == "cboxTapSize" && (*o.SelStart != box.SelStart() || *o.SelLength != box.SelLength()))
-            wrong += " selection";
+        if (o.SelStart) {
+            int start = box.SelStart(), length = box.SelLength();
+            if (const auto* edit = dynamic_cast<const TLabeledEdit*>(active)) {
+                start = edit->SelStart();
+                length = edit->SelLength();
+            }
+            if (*o.SelStart != start || *o.SelLength != length) wrong += " selection";
+        }
         if (!wrong.empty()) throw std::runtime_error("the widgets show another" + wrong + " than the controls hold");
     }
 
@@ -232,13 +238,6 @@ private:
     std::unique_ptr<TApplication> FApp;
     TQuorvel_Form1* FForm = nullptr;
 };
-
-}  // namespace
-
-// Cases by name in the test output.
-void PrintTo(const TScenarioCase& c, std::ostream* os) { *os << c.File << ":" << c.Line << " " << c.Name; }
-
-namespace {
 
 int gRun = 0;
 std::vector<std::string> gSkipped;

@@ -146,7 +146,7 @@ public:
                 if (Key(*static_cast<QKeyEvent*>(event))) return true;
                 break;
             case QEvent::InputMethod:
-                return InputMethod(*static_cast<QInputMethodEvent*>(event));
+                return InputMethod(*static_cast<const QInputMethodEvent*>(event));
             case QEvent::FocusOut:
             case QEvent::MouseButtonPress:
                 FChoosing = false;
@@ -217,26 +217,16 @@ private:
     }
 
     // An input method's commit is typed through the control, as a key's character is, and
-    // completes the same way. The widget is left only the composition it shows meanwhile:
-    // it gets the same event without the commit first, so that it drops the composed text
-    // before the control's text is shown. A commit that replaces text around the caret is
-    // the widget's edit, reported as one.
-    bool InputMethod(QInputMethodEvent& event)
+    // completes the same way. The widget is left only the composition it shows: it gets the
+    // same event without the commit. A commit that replaces text around the caret is the
+    // widget's edit, reported as one.
+    bool InputMethod(const QInputMethodEvent& event)
     {
         if (event.commitString().isEmpty() || event.replacementLength() != 0 || !FEdit) return false;
-        const QString commit = event.commitString();
         QInputMethodEvent composition(event.preeditString(), event.attributes());
-        if (!event.preeditString().isEmpty()) {
-            // The rest of a composition that goes on after the commit: cleared first, shown after.
-            QInputMethodEvent cleared(QString(), {});
-            QCoreApplication::sendEvent(FEdit, &cleared);
-        } else {
-            QCoreApplication::sendEvent(FEdit, &composition);
-        }
-        Guarded([&] { FBox.UserType(FromQString(commit)); });
+        QCoreApplication::sendEvent(FEdit, &composition);
+        Guarded([&] { FBox.UserType(FromQString(event.commitString())); });
         MirrorEdit();
-        if (!event.preeditString().isEmpty() && FEdit) QCoreApplication::sendEvent(FEdit, &composition);
-        event.accept();
         return true;
     }
 

@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -676,6 +677,33 @@ TEST_F(QtWindow, ControlChangesReachTheWidgets)
     EXPECT_EQ(Edit(form->leditH)->geometry(), QRect(300, 250, 120, 32));
     form->SetCaption(u"別の題");
     EXPECT_EQ(Window()->windowTitle(), Q(u"別の題"));
+}
+
+// An input method that goes on composing: one event commits what is done and shows the next
+// composition. The commit completes; the composition is the widget's to show until it is
+// committed in turn (in place of the completed rest, which is selected), and the box then
+// holds both, completed again.
+TEST_F(QtWindow, AnInputMethodThatCommitsAndComposesOnInOneEvent)
+{
+    Show();
+    FocusCombo();
+    const auto send = [](const QString& composing, const QString& commit) {
+        QInputMethodEvent e(composing, {});
+        e.setCommitString(commit);
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &e);
+    };
+    send(Q(u"Ｍ"), QString());
+    // The composition takes the place of the selected text, which the widget removes.
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString());
+    ExpectWidgetsShowControls("composing M");
+    send(Q(u"２"), Q(u"Ｍ"));
+    EXPECT_EQ(form->leditM->Text(), UnicodeString(u"3")) << "the commit completed to M3";
+    ExpectWidgetsShowControls("committed M, composing 2");
+    send(QString(), Q(u"２"));
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M20×2.5"));
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 2);
+    EXPECT_EQ(form->cboxTapSize->SelLength(), 5);
+    ExpectEdits(u"20", u"30", u"20");
 }
 
 TEST_F(QtWindow, TypingIntoAnEditReachesItsControl)

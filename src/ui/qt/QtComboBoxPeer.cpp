@@ -65,9 +65,9 @@ public:
         FEdit->installEventFilter(&Hook());  // its context menu
 
         // The list closes before Qt reports the choice made in it; any other activation is
-        // one Qt makes up by itself and the control's state is shown again instead.
-        // Qt opens and closes the list by itself too (its button, a click outside, Escape):
-        // the control hears of it.
+        // one Qt makes up by itself and the control's state is shown again instead. Qt also
+        // opens and closes the list by itself (its button, a click outside): the control
+        // hears of it.
         combo->OnShowPopup = [this] {
             FChoosing = false;
             FKeyInList = false;

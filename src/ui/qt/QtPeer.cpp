@@ -10,7 +10,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-
 bool TPeerHook::eventFilter(QObject* watched, QEvent* event)
 {
     try {

@@ -5,6 +5,7 @@
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtPeerWidgets.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -17,6 +17,8 @@ constexpr TColor clWindowText = 0xFF000008;
 constexpr TColor clWindow = 0xFF000005;
 constexpr TColor clBtnFace = 0xFF00000F;
 constexpr TColor clBtnText = 0xFF000012;
+constexpr TColor clBtnShadow = 0xFF000010;
+constexpr TColor clBtnHighlight = 0xFF000014;
 constexpr TColor clDefault = 0x20000000;
 
 enum class TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };

@@ -274,6 +274,8 @@ std::string ScenarioTestName(const TScenarioCase& c)
     return name;
 }
 
+void PrintTo(const TScenarioCase& c, std::ostream* os) { *os << c.File << ":" << c.Line << " " << c.Name; }
+
 std::vector<std::string> RunScenario(const TScenarioCase& c, TScenarioDriver& driver)
 {
     std::vector<std::string> failures;

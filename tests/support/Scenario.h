@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,3 +85,5 @@ std::vector<std::string> RunScenario(const TScenarioCase& c, TScenarioDriver& dr
 
 // A name for a case usable as a test name: letters and digits only.
 std::string ScenarioTestName(const TScenarioCase& c);
+// A case as GoogleTest prints it: where it stands in the table, and its name.
+void PrintTo(const TScenarioCase& c, std::ostream* os);

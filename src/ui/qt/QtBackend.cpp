@@ -12,6 +12,7 @@
 #include "ui/qt/QtWindowSystem.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QIcon>
 #include <QMessageBox>
@@ -93,8 +94,7 @@ public:
     void ShowForm(TForm& form) override
     {
         CreatePeers(form);
-        ApplyTabOrder(form);
-        QWidget* window = PeerWidget(form);
+        QWidget* window = QtWidgetOf(form);
         if (!window) return;
         // The icon's nine images (about half a megabyte for the window manager) are read and
         // handed over just after the window's first frame, which then appears sooner. On X11
@@ -195,6 +195,19 @@ public:
     // Qt's own number formatting follows the same variables.
     UnicodeString DecimalSeparator() const override { return DecimalSeparatorFromLocale(); }
 
+    // The desktop's input: Qt's own list, a wheel that steps, the clipboard read on demand,
+    // a Tab walk that wraps around.
+    TInputTraits InputTraits() const override { return {}; }
+    UnicodeString ClipboardText() const override
+    {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        return clipboard ? FromQString(clipboard->text()) : UnicodeString();
+    }
+    void SetClipboardText(const UnicodeString& text) override
+    {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToQString(text));
+    }
+
 private:
     std::unique_ptr<QApplication> FApp;  // only in the backend that created it
     std::unique_ptr<TAfterFirstPaint> FFirstFrameExit;
@@ -234,6 +247,3 @@ void SetQtMessageBoxObserver(std::function<void(QMessageBox&)> observer)
 {
     MessageBoxObserver() = std::move(observer);
 }
-
-QWidget* QtWidgetOf(const TControl& control) { return PeerWidget(control); }
-QLabel* QtLabelOf(const TLabeledEdit& edit) { return PeerLabel(edit); }

@@ -7,10 +7,6 @@
 #include <memory>
 
 class QMessageBox;
-class QWidget;
-class QLabel;
-class TControl;
-class TLabeledEdit;
 
 // Creates the backend. The first call also creates the process's QApplication (and owns
 // it); later calls share it. Call it before TApplication::Initialize(): QApplication sets
@@ -20,8 +16,3 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv);
 // Called with every message box just before it opens, while it is fully set up; for tests.
 // Passing an empty function removes the observer.
 void SetQtMessageBoxObserver(std::function<void(QMessageBox&)> observer);
-
-// The widget that shows control (nullptr while it has no peer), and the label widget of a
-// labelled edit.
-QWidget* QtWidgetOf(const TControl& control);
-QLabel* QtLabelOf(const TLabeledEdit& edit);

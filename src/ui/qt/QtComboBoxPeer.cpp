@@ -1,4 +1,5 @@
-// The peer of a combo box: an editable QComboBox whose keys and choices go to the control.
+// The peer of a combo box: an editable QComboBox whose keys, texts, wheel and choices go to
+// the control, which decides what they do.
 
 #include "ui/qt/QtPeers.h"
 
@@ -6,10 +7,10 @@
 #include "ui/qt/QtConvert.h"
 
 #include <QAbstractItemView>
-#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,12 +44,10 @@ public:
     }
 };
 
-bool IsPrintable(const QString& text)
+// Whether a key's text is something to type: it has a character that is no control character.
+bool IsTypedText(const QString& text)
 {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
-    return true;
+    return !text.isEmpty() && !CleanTypedText(FromQString(text), false).IsEmpty();
 }
 
 class TComboBoxPeer : public TQtPeer {
@@ -66,14 +65,18 @@ public:
         FEdit->installEventFilter(&Hook());  // its context menu
 
         // The list closes before Qt reports the choice made in it; any other activation is
-        // one Qt makes up by itself and the control's state is shown again instead.
+        // one Qt makes up by itself and the control's state is shown again instead. Qt also
+        // opens and closes the list by itself (its button, a click outside): the control
+        // hears of it.
         combo->OnShowPopup = [this] {
             FChoosing = false;
             FKeyInList = false;
+            TellDropDown(true);
         };
         combo->OnHidePopup = [this] {
             FChoosing = true;
             FKeyInList = false;
+            TellDropDown(false);
         };
         QObject::connect(combo, &QComboBox::activated, &Hook(), [this](int index) {
             const bool choice = std::exchange(FChoosing, false);
@@ -92,6 +95,10 @@ public:
             if (!FView) return;
             FView->installEventFilter(&Hook());
             FView->viewport()->installEventFilter(&Hook());
+            // The list may also close by itself (Escape closes a popup): its window is watched.
+            FView->window()->installEventFilter(&Hook());
+            // Qt puts the current entry under the highlight; with no entry chosen, none is.
+            if (FBox.Highlight() < 0) FView->setCurrentIndex(QModelIndex());
         };
         QObject::connect(combo, &QComboBox::highlighted, &Hook(), [this](int index) {
             if (!FKeyInList) return;
@@ -100,8 +107,9 @@ public:
         });
         QObject::connect(FEdit, &QLineEdit::cursorPositionChanged, &Hook(), [this] { ReportSelection(); });
         QObject::connect(FEdit, &QLineEdit::selectionChanged, &Hook(), [this] { ReportSelection(); });
-        // Edits that still reach the line edit (its context menu, drag and drop, an input
-        // method) arrive as the finished text.
+        // Edits that still reach the line edit (its context menu, drag and drop, the middle
+        // button, an input method's replacement of text around the caret) arrive as the
+        // finished text.
         QObject::connect(FEdit, &QLineEdit::textEdited, &Hook(), [this](const QString& text) {
             const int caret = FEdit ? FEdit->cursorPosition() : 0;
             Guarded([&] { FBox.UserEditText(FromQString(text), caret); });
@@ -119,6 +127,10 @@ public:
             if (event->type() == QEvent::KeyRelease) FKeyInList = false;
             return false;
         }
+        if (FView && watched == FView->window() && watched != FCombo->window()) {
+            if (event->type() == QEvent::Hide) TellDropDown(false);
+            return false;
+        }
         if (FView && watched == FView->viewport()) {
             if (event->type() == QEvent::MouseMove) FKeyInList = false;
             return false;
@@ -133,17 +145,20 @@ public:
                 FChoosing = false;
                 if (Key(*static_cast<QKeyEvent*>(event))) return true;
                 break;
+            case QEvent::InputMethod:
+                return InputMethod(*static_cast<const QInputMethodEvent*>(event));
             case QEvent::FocusOut:
             case QEvent::MouseButtonPress:
                 FChoosing = false;
                 break;
             case QEvent::Wheel: {
-                // Qt would step through the entries by itself; the control decides.
+                // Qt would step through the entries by itself, focused or not; the control
+                // decides. A wheel it leaves goes on to the window, as over any other widget.
                 const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
-                if (FCombo->hasFocus() && dy != 0) {
-                    Guarded([&] { FBox.UserStep(dy > 0 ? -1 : +1); });
-                    MirrorEdit();
-                }
+                bool taken = false;
+                if (dy != 0) Guarded([&] { taken = FBox.UserWheel(dy > 0 ? +1 : -1); });
+                MirrorEdit();
+                event->setAccepted(taken);
                 return true;
             }
             default:
@@ -173,6 +188,9 @@ protected:
         case TChange::EditState:
             MirrorEdit();
             break;
+        case TChange::DropDown:
+            MirrorDropDown();
+            break;
         default:
             TQtPeer::Mirror(what);
             break;
@@ -181,55 +199,33 @@ protected:
 
 private:
     // Keys of an editable combo box arrive at the box, which hands them to its line edit.
-    // Returns whether the key was handled here.
-    bool Key(const QKeyEvent& key)
+    // The control takes its keys; a character is typed through it; the rest (caret
+    // movement, selecting, copy, Tab) go on. Returns whether the key was handled here.
+    bool Key(const QKeyEvent& event)
     {
         if (FCombo->view() && FCombo->view()->isVisible()) return false;
-        const Qt::KeyboardModifiers mods = key.modifiers();
-        const bool command = mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        const int k = key.key();
+        const TKeyInput key = KeyInputOf(event);
+        bool taken = false;
+        Guarded([&] { taken = FBox.UserKey(key); });
+        if (!taken && !(key.Shift & (ssCtrl | ssAlt)) && !(event.modifiers() & Qt::MetaModifier) &&
+            IsTypedText(event.text())) {
+            Guarded([&] { FBox.UserType(FromQString(event.text())); });
+            taken = true;
+        }
+        MirrorEdit();
+        return taken;
+    }
 
-        if (((k == Qt::Key_Down || k == Qt::Key_Up) && (mods & Qt::AltModifier)) || (k == Qt::Key_F4 && !command)) {
-            FCombo->showPopup();
-            return true;
-        }
-        // Qt would take a matching entry as chosen, and page through the entries; here
-        // these keys change nothing.
-        if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_PageUp || k == Qt::Key_PageDown) {
-            MirrorEdit();
-            return true;
-        }
-
-        std::function<void()> call;
-        const bool ctrl = mods & Qt::ControlModifier;
-        if ((k == Qt::Key_Up || k == Qt::Key_Down) && !command) {
-            call = [this, k] { FBox.UserStep(k == Qt::Key_Up ? -1 : +1); };
-        } else if (key.matches(QKeySequence::Undo)) {
-            call = [this] { FBox.UserUndo(); };
-        } else if (key.matches(QKeySequence::Redo) || (ctrl && (k == Qt::Key_Y || (k == Qt::Key_Z && (mods & Qt::ShiftModifier))))) {
-            // Both the desktops' redo keys, whichever the platform theme names.
-            call = [this] { FBox.UserRedo(); };
-        } else if (key.matches(QKeySequence::Paste)) {
-            const QString pasted = QGuiApplication::clipboard()->text();
-            call = [this, pasted] { FBox.UserPaste(FromQString(pasted)); };
-        } else if (key.matches(QKeySequence::Cut)) {
-            if (FBox.SelLength() == 0) return true;
-            const UnicodeString& text = FBox.Text();
-            QGuiApplication::clipboard()->setText(ToQString(text.SubString(FBox.SelStart() + 1, FBox.SelLength())));
-            UnicodeString rest = text;
-            rest.Delete(FBox.SelStart() + 1, FBox.SelLength());
-            call = [this, rest, caret = FBox.SelStart()] { FBox.UserEditText(rest, caret); };
-        } else if (k == Qt::Key_Backspace && !command) {
-            call = [this] { FBox.UserBackspace(); };
-        } else if (k == Qt::Key_Delete && !command && !(mods & Qt::ShiftModifier)) {
-            call = [this] { FBox.UserDelete(); };
-        } else if (!command && IsPrintable(key.text())) {
-            const UnicodeString typed = FromQString(key.text());
-            call = [this, typed] { FBox.UserType(typed); };
-        } else {
-            return false;  // caret movement, selection, copy: Qt's line edit does these
-        }
-        Guarded(call);
+    // An input method's commit is typed through the control, as a key's character is, and
+    // completes the same way. The widget is left only the composition it shows: it gets the
+    // same event without the commit. A commit that replaces text around the caret is the
+    // widget's edit, reported as one.
+    bool InputMethod(const QInputMethodEvent& event)
+    {
+        if (event.commitString().isEmpty() || event.replacementLength() != 0 || !FEdit) return false;
+        QInputMethodEvent composition(event.preeditString(), event.attributes());
+        QCoreApplication::sendEvent(FEdit, &composition);
+        Guarded([&] { FBox.UserType(FromQString(event.commitString())); });
         MirrorEdit();
         return true;
     }
@@ -265,11 +261,27 @@ private:
 
     // A key in the open list. Enter takes the highlighted entry (already in the box when a
     // key moved the highlight there) and closes the list; Qt would report it as a choice, like
-    // a click. Escape closes the list and leaves the box as the keys left it. Every other key
-    // goes to the list, and a highlight it moves is reported as the keyboard's.
-    bool ListKey(const QKeyEvent& key, bool press)
+    // a click. The control's own keys for the list (F4, Alt+Up, Alt+Down) close it through
+    // the control. Escape closes the list and leaves the box as the keys left it. Every other
+    // key goes to the list, and a highlight it moves is reported as the keyboard's.
+    bool ListKey(QKeyEvent& key, bool press)
     {
         const int k = key.key();
+        if (k != Qt::Key_Return && k != Qt::Key_Enter) {
+            // Qt's list would close itself on some keys already at the shortcut check, and
+            // the key press would then reach the closed box: the check is answered here, so
+            // that the press comes to the list, and the control decides on it.
+            if (!press) {
+                key.accept();
+                return true;
+            }
+            bool taken = false;
+            Guarded([&] { taken = FBox.UserKey(KeyInputOf(key)); });
+            if (taken) {
+                MirrorEdit();
+                return true;
+            }
+        }
         if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !(key.modifiers() & Qt::AltModifier)) {
             if (FView->isVisible()) {
                 const QModelIndex current = FView->currentIndex();
@@ -303,6 +315,28 @@ private:
         return {FEdit->cursorPosition(), 0};
     }
 
+    // Qt opens or closes the list: the control is told, and the list is not mirrored back
+    // while Qt is at it.
+    void TellDropDown(bool open)
+    {
+        const bool was = std::exchange(FQtMovesList, true);
+        Guarded([&] { FBox.UserDropDown(open); });
+        FQtMovesList = was;
+    }
+
+    // The list open or closed as the control has it.
+    void MirrorDropDown()
+    {
+        if (!FCombo || FQtMovesList) return;
+        const bool shown = FCombo->view() && FCombo->view()->isVisible();
+        if (FBox.DroppedDown() && !shown) {
+            FCombo->showPopup();
+        } else if (!FBox.DroppedDown() && shown) {
+            FCombo->hidePopup();
+            FChoosing = false;  // closed by a key: no choice follows
+        }
+    }
+
     void MirrorEdit()
     {
         if (!FCombo || !FEdit || FMirroring) return;
@@ -332,6 +366,7 @@ private:
     bool FChoosing = false;
     bool FKeyInList = false;  // a key in the open list is being handled
     bool FMirroring = false;
+    bool FQtMovesList = false;  // within Qt's own showPopup or hidePopup
 };
 
 }  // namespace

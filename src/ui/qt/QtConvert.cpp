@@ -124,10 +124,10 @@ QPalette FixedPalette()
     set(QPalette::Button, clBtnFace);
     set(QPalette::ButtonText, clBtnText);
     set(QPalette::BrightText, clWhite);
-    set(QPalette::Light, 0xFF000014);     // button highlight
+    set(QPalette::Light, clBtnHighlight);
     set(QPalette::Midlight, 0xFF000016);  // 3D light
-    set(QPalette::Mid, 0xFF000010);       // button shadow
-    set(QPalette::Dark, 0xFF000010);
+    set(QPalette::Mid, clBtnShadow);
+    set(QPalette::Dark, clBtnShadow);
     set(QPalette::Shadow, 0xFF000015);  // 3D dark shadow
     set(QPalette::Highlight, 0xFF00000D);
     set(QPalette::HighlightedText, 0xFF00000E);
@@ -168,6 +168,47 @@ void AdoptDesktopPalette()
     const bool themed = QApplication::style() && IsThemePalette(given, QApplication::style()->standardPalette());
     SetDesktopPalette(themed ? &given : nullptr);
     QApplication::setPalette(SystemPalette());
+}
+
+TKeyInput KeyInputOf(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    TKeyInput key;
+    if (mods & Qt::MetaModifier) return key;
+    if (mods & Qt::ShiftModifier) key.Shift |= ssShift;
+    if (mods & Qt::ControlModifier) key.Shift |= ssCtrl;
+    if (mods & Qt::AltModifier) key.Shift |= ssAlt;
+    switch (event.key()) {
+    case Qt::Key_Backspace: key.Key = TKey::Backspace; break;
+    case Qt::Key_Delete: key.Key = TKey::Delete; break;
+    case Qt::Key_Insert: key.Key = TKey::Insert; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key.Key = TKey::Enter; break;
+    case Qt::Key_Escape: key.Key = TKey::Escape; break;
+    case Qt::Key_Tab: key.Key = TKey::Tab; break;
+    case Qt::Key_Backtab:
+        key.Key = TKey::Tab;
+        key.Shift |= ssShift;
+        break;
+    case Qt::Key_Space: key.Key = TKey::Space; break;
+    case Qt::Key_Left: key.Key = TKey::Left; break;
+    case Qt::Key_Right: key.Key = TKey::Right; break;
+    case Qt::Key_Up: key.Key = TKey::Up; break;
+    case Qt::Key_Down: key.Key = TKey::Down; break;
+    case Qt::Key_Home: key.Key = TKey::Home; break;
+    case Qt::Key_End: key.Key = TKey::End; break;
+    case Qt::Key_PageUp: key.Key = TKey::PageUp; break;
+    case Qt::Key_PageDown: key.Key = TKey::PageDown; break;
+    case Qt::Key_F4: key.Key = TKey::F4; break;
+    case Qt::Key_A: key.Key = TKey::A; break;
+    case Qt::Key_C: key.Key = TKey::C; break;
+    case Qt::Key_V: key.Key = TKey::V; break;
+    case Qt::Key_X: key.Key = TKey::X; break;
+    case Qt::Key_Y: key.Key = TKey::Y; break;
+    case Qt::Key_Z: key.Key = TKey::Z; break;
+    default: key.Key = TKey::None; break;
+    }
+    return key;
 }
 
 TTextSize MeasureTextWithQt(const TFont& font, const UnicodeString& text)

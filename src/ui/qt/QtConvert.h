@@ -3,10 +3,12 @@
 
 #include "base/Graphics.h"
 #include "base/UnicodeString.h"
+#include "ui/Input.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QString>
 
@@ -41,6 +43,11 @@ QPalette SystemPalette();
 // Takes the running application's palette as the desktop's if a theme set it, and makes
 // SystemPalette() the application's palette. Call once the style is set.
 void AdoptDesktopPalette();
+
+// A key press as the neutral record the controls decide on. Shift+Tab, which Qt reports as
+// Backtab, is Tab with Shift. A chord with the Meta (Super) key is the desktop's own and no
+// key of the controls'.
+TKeyInput KeyInputOf(const QKeyEvent& event);
 
 // The size of text drawn in font, as Qt lays it out.
 TTextSize MeasureTextWithQt(const TFont& font, const UnicodeString& text);

@@ -3,6 +3,7 @@
 #include "ui/qt/QtPeers.h"
 
 #include "ui/Image.h"
+#include "ui/Input.h"
 #include "ui/qt/QtAccessible.h"
 #include "ui/qt/QtConvert.h"
 
@@ -48,8 +49,8 @@ protected:
     }
 
 private:
-    // On a scaled display the picture is drawn from its double-size version where there is
-    // one, brought to the display's own pixel size once, so that its lines stay sharp.
+    // On a display scaled enough the picture is drawn from its double-size version where
+    // there is one, brought to the display's own pixel size once, so that its lines stay sharp.
     void Paint(QPainter& painter)
     {
         const TPicture& picture = FImage.Picture();
@@ -60,7 +61,7 @@ private:
             FDrawn.reset();
         }
         if (!FCache && !FFailed) {
-            const bool doubleSize = ratio > 1 && picture.DoubleSize();
+            const bool doubleSize = UseDoubleSizePicture(ratio) && picture.DoubleSize();
             Decode(doubleSize ? picture.SharedDoubleSize() : picture.SharedGraphic());
             const QSize device(qRound(picture.Width() * ratio), qRound(picture.Height() * ratio));
             if (doubleSize && FCache && !FCache->isNull() && FCache->size() != device)

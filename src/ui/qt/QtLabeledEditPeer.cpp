@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace {
 
 class TLabeledEditPeer : public TQtPeer {
@@ -20,14 +22,17 @@ public:
         FLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         FLabel->setTextFormat(Qt::PlainText);
         auto* line = new QLineEdit(parent);
-        line->setMaxLength(32767);
+        line->setMaxLength(TLabeledEdit::MaxLength);
         // The label names the edit to assistive technology (labelled-by).
         FLabel->setBuddy(line);
         Attach(line);
         QObject::connect(line, &QLineEdit::textEdited, &Hook(), [this](const QString& text) {
             Guarded([&] { FEdit.UserEditText(FromQString(text)); });
             Changed(TChange::Text);
+            ReportSelection();
         });
+        QObject::connect(line, &QLineEdit::cursorPositionChanged, &Hook(), [this] { ReportSelection(); });
+        QObject::connect(line, &QLineEdit::selectionChanged, &Hook(), [this] { ReportSelection(); });
         MirrorAll();
     }
 
@@ -50,7 +55,11 @@ protected:
             if (!SameText(line->text(), FEdit.Text())) {
                 const QSignalBlocker block(line);
                 line->setText(ToQString(FEdit.Text()));
+                MirrorSelection();  // setText put the caret at the end
             }
+            break;
+        case TChange::Selection:
+            MirrorSelection();
             break;
         case TChange::Label: {
             if (!FLabel) break;
@@ -82,7 +91,40 @@ protected:
     }
 
 private:
+    QLineEdit* Line() const { return static_cast<QLineEdit*>(Widget()); }
+
+    std::pair<int, int> Selection() const
+    {
+        const QLineEdit* line = Line();
+        if (line->hasSelectedText()) return {line->selectionStart(), line->selectionLength()};
+        return {line->cursorPosition(), 0};
+    }
+
+    // Qt moved the caret or selection (keys, mouse, its own edits).
+    void ReportSelection()
+    {
+        if (!Widget() || FMirroring || !SameText(Line()->text(), FEdit.Text())) return;
+        const auto [start, length] = Selection();
+        Guarded([&, start = start, length = length] { FEdit.UserSelect(start, length); });
+    }
+
+    void MirrorSelection()
+    {
+        const int start = FEdit.SelStart(), length = FEdit.SelLength();
+        if (Selection() == std::pair(start, length)) return;
+        FMirroring = true;
+        {
+            const QSignalBlocker block(Line());
+            if (length > 0)
+                Line()->setSelection(start, length);
+            else
+                Line()->setCursorPosition(start);
+        }
+        FMirroring = false;
+    }
+
     TLabeledEdit& FEdit;
+    bool FMirroring = false;
     QPointer<QLabel> FLabel;
 };
 
@@ -93,7 +135,7 @@ std::unique_ptr<TQtPeer> MakeChildPeer(TLabeledEdit& edit, QWidget* parent)
     return std::make_unique<TLabeledEditPeer>(edit, parent);
 }
 
-QLabel* PeerLabel(const TLabeledEdit& edit)
+QLabel* QtLabelOf(const TLabeledEdit& edit)
 {
     const auto* peer = dynamic_cast<const TLabeledEditPeer*>(edit.Peer());
     return peer ? peer->Label() : nullptr;

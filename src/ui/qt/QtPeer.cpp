@@ -1,18 +1,14 @@
-// The common part of the Qt peers, and the factory that gives each control its peer.
+// The common part of the Qt peers.
 
 #include "ui/qt/QtPeers.h"
 
 #include "ui/Application.h"
 #include "ui/Form.h"
-#include "ui/PeerKinds.h"
 #include "ui/qt/QtConvert.h"
 
 #include <QEvent>
 #include <QFocusEvent>
-
-#include <cstdio>
-#include <exception>
-#include <vector>
+#include <QKeyEvent>
 
 bool TPeerHook::eventFilter(QObject* watched, QEvent* event)
 {
@@ -84,6 +80,15 @@ void TQtPeer::Mirror(TChange what)
 
 bool TQtPeer::EventFilter(QObject* watched, QEvent* event)
 {
+    // A key no control took goes to the form (Tab walks it); Qt's own focus chain is not used.
+    if (watched == FWidget && event->type() == QEvent::KeyPress && Focusable()) {
+        if (auto* win = dynamic_cast<TWinControl*>(&FControl)) {
+            bool taken = false;
+            const TKeyInput key = KeyInputOf(*static_cast<QKeyEvent*>(event));
+            if (TForm* form = ParentForm(*win)) Guarded([&] { taken = form->UserKey(key); });
+            if (taken) return true;
+        }
+    }
     if (watched == FWidget && event->type() == QEvent::FocusIn && Focusable()) {
         if (auto* win = dynamic_cast<TWinControl*>(&FControl)) {
             const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
@@ -96,53 +101,8 @@ bool TQtPeer::EventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-QWidget* PeerWidget(const TControl& control)
+QWidget* QtWidgetOf(const TControl& control)
 {
     const auto* peer = dynamic_cast<const TQtPeer*>(control.Peer());
     return peer ? peer->Widget() : nullptr;
-}
-
-namespace {
-
-QWidget* ContainerOf(const TControl* control)
-{
-    const auto* peer = control ? dynamic_cast<const TQtPeer*>(control->Peer()) : nullptr;
-    return peer ? peer->Container() : nullptr;
-}
-
-std::unique_ptr<TQtPeer> MakePeer(TControl& control)
-{
-    if (auto* form = dynamic_cast<TForm*>(&control)) return MakeFormPeer(*form);
-    QWidget* parent = ContainerOf(control.Parent());
-    if (!parent) return nullptr;  // a control on no shown form
-    return WithPeerKind(control, [parent](auto& c) { return MakeChildPeer(c, parent); });
-}
-
-void CreatePeersOf(TControl& control)
-{
-    if (!control.Peer()) {
-        if (auto peer = MakePeer(control)) control.SetPeer(std::move(peer));
-    }
-    if (auto* win = dynamic_cast<TWinControl*>(&control))
-        for (TControl* child : win->Controls()) CreatePeersOf(*child);
-}
-
-void CollectTabChain(const TWinControl& parent, std::vector<QWidget*>& chain)
-{
-    for (TWinControl* w : parent.TabList()) {
-        if (QWidget* widget = PeerWidget(*w); widget && widget->focusPolicy() != Qt::NoFocus)
-            chain.push_back(widget);
-        CollectTabChain(*w, chain);
-    }
-}
-
-}  // namespace
-
-void CreatePeers(TForm& form) { CreatePeersOf(form); }
-
-void ApplyTabOrder(TForm& form)
-{
-    std::vector<QWidget*> chain;
-    CollectTabChain(form, chain);
-    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }

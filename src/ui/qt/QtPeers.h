@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/Control.h"
 #include "ui/Peer.h"
+#include "ui/qt/QtPeerWidgets.h"
 
 #include <QObject>
 #include <QPainter>
@@ -81,13 +82,6 @@ private:
 // Creates peers for form and every control on it that has none yet, parents before
 // children, so that Qt's stacking follows the order the controls were created in.
 void CreatePeers(TForm& form);
-// Chains the focusable widgets in the order Tab walks the form's controls (depth-first by
-// TabOrder); Qt then skips those whose control is no tab stop at the moment.
-void ApplyTabOrder(TForm& form);
-
-// The widget of a control's peer, and the label of a labelled edit's; nullptr without a peer.
-QWidget* PeerWidget(const TControl& control);
-QLabel* PeerLabel(const TLabeledEdit& edit);
 
 // A widget that leaves its drawing to its peer.
 template <class Base>
@@ -110,8 +104,9 @@ protected:
     }
 };
 
-// The peers, one file each (QtFormPeer.cpp, QtPanelPeer.cpp ...). Each places its widgets on
-// parent, the container of the control's parent.
+// The peers, one file each (QtFormPeer.cpp, QtPanelPeer.cpp ...); QtPeerFactory.cpp picks one
+// by the control's kind. Each places its widgets on parent, the container of the control's
+// parent.
 std::unique_ptr<TQtPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<TQtPeer> MakeChildPeer(TPanel& panel, QWidget* parent);
 std::unique_ptr<TQtPeer> MakeChildPeer(TImage& image, QWidget* parent);
@@ -119,5 +114,3 @@ std::unique_ptr<TQtPeer> MakeChildPeer(TRadioGroup& group, QWidget* parent);
 std::unique_ptr<TQtPeer> MakeChildPeer(TRadioButton& button, QWidget* parent);
 std::unique_ptr<TQtPeer> MakeChildPeer(TComboBox& box, QWidget* parent);
 std::unique_ptr<TQtPeer> MakeChildPeer(TLabeledEdit& edit, QWidget* parent);
-// Any other windowed control: a plain container, so that its children still show.
-std::unique_ptr<TQtPeer> MakeChildPeer(TWinControl& control, QWidget* parent);

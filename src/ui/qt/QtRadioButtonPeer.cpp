@@ -10,20 +10,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include <optional>
-
 namespace {
-
-std::optional<TArrowKey> ArrowKeyOf(int key)
-{
-    switch (key) {
-    case Qt::Key_Left: return TArrowKey::Left;
-    case Qt::Key_Up: return TArrowKey::Up;
-    case Qt::Key_Right: return TArrowKey::Right;
-    case Qt::Key_Down: return TArrowKey::Down;
-    default: return std::nullopt;
-    }
-}
 
 class TRadioButtonPeer : public TQtPeer {
 public:
@@ -45,17 +32,12 @@ public:
 
     bool EventFilter(QObject* watched, QEvent* event) override
     {
+        // The arrow keys move to the neighbouring kind: the control decides and moves the focus.
         if (watched == Widget() && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-                if (const std::optional<TArrowKey> arrow = ArrowKeyOf(key->key())) {
-                    TRadioButton* target = &FButton;
-                    Guarded([&] { target = FButton.UserArrow(*arrow); });
-                    FButton.RedrawGroup();
-                    if (QWidget* w = target ? PeerWidget(*target) : nullptr) w->setFocus(Qt::OtherFocusReason);
-                    return true;
-                }
-            }
+            bool taken = false;
+            const TKeyInput key = KeyInputOf(*static_cast<QKeyEvent*>(event));
+            Guarded([&] { taken = FButton.UserKey(key); });
+            if (taken) return true;
         }
         return TQtPeer::EventFilter(watched, event);
     }

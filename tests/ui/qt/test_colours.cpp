@@ -4,6 +4,7 @@
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtPeerWidgets.h"
 #include "ui/qt/QtConvert.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtPeerWidgets.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

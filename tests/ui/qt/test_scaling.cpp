@@ -7,6 +7,7 @@
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtPeerWidgets.h"
 #include "ui/qt/QtIcon.h"
 
 #include <QApplication>
@@ -149,16 +150,22 @@ TEST_F(ScaledWindow, TheDrawingIsPaintedAtTheDisplaysDensity)
         const QImage twice = ResourcePicture(nut ? "nut@2x.jpg" : "bolt@2x.jpg");
         ASSERT_FALSE(single.isNull());
         ASSERT_FALSE(twice.isNull());
+        const QImage fromTwice = twice.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage fromSingle = single.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (ratio == 1) {
             EXPECT_LT(MeanDifference(painted, single), 0.5);
+        } else if (ratio < 1.25) {
+            // Slightly scaled, from the single picture, stretched as the painter does (each
+            // pixel repeated or not): nearer to that than to the double one shrunk.
+            const double near =
+                MeanDifference(painted, single.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            EXPECT_LT(near * 1.5, MeanDifference(painted, fromTwice));
         } else {
-            // From the double-size picture, not the single one enlarged: at twice the size it
-            // is that picture itself, at other factors that picture brought to the size.
-            const QImage fromTwice = twice.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            const QImage enlarged = single.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // From 125 % on, from the double-size picture, not the single one enlarged: at twice
+            // the size it is that picture itself, at other factors that picture brought to the size.
             const double sharp = MeanDifference(painted, fromTwice);
             EXPECT_LT(sharp, 0.5);
-            EXPECT_LT(sharp * 4, MeanDifference(painted, enlarged));
+            EXPECT_LT(sharp * 4, MeanDifference(painted, fromSingle));
         }
     }
 }

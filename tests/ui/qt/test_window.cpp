@@ -6,6 +6,7 @@
 #include "picture/JPEGImage.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtPeerWidgets.h"
 #include "ui/qt/QtConvert.h"
 #include "ui/qt/QtIcon.h"
 
@@ -17,6 +18,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -246,64 +248,20 @@ TEST_F(QtWindow, FocusStartsOnTheBoltButton)
     EXPECT_EQ(form->ActiveControl(), form->rbtnBolt);
 }
 
-TEST_F(QtWindow, TypingCompletesAndShowsTheDimensions)
-{
-    struct Step {
-        char key;
-        const char16_t* text;
-        int selStart, selLength;
-        const char16_t *m, *d, *h;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
-        {"M12",
-         {{'M', u"M3×0.5", 1, 5, u"3", u"5.5", u"3"},
-          {'1', u"M10×1.5", 2, 5, u"10", u"16", u"10"},
-          {'2', u"M12×1.75", 3, 5, u"12", u"18", u"12"}}},
-        {"m12",
-         {{'m', u"m3×0.5", 1, 5, u"3", u"5.5", u"3"},
-          {'1', u"m10×1.5", 2, 5, u"10", u"16", u"10"},
-          {'2', u"m12×1.75", 3, 5, u"12", u"18", u"12"}}},
-        {"M7", {{'M', u"M3×0.5", 1, 5, u"3", u"5.5", u"3"}, {'7', u"M7", 2, 0, u"3", u"5.5", u"3"}}},
-    };
-    Show();
-    FocusCombo();
-    for (const Case& c : cases) {
-        Key(Qt::Key_A, Qt::ControlModifier);
-        ASSERT_EQ(form->cboxTapSize->SelLength(), form->cboxTapSize->Text().Length()) << c.name;
-        for (const Step& s : c.steps) {
-            const std::string where = std::string(c.name) + " at " + s.key;
-            QTest::keyClick(Handle(), s.key);
-            EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(s.text)) << where;
-            EXPECT_EQ(form->cboxTapSize->SelStart(), s.selStart) << where;
-            EXPECT_EQ(form->cboxTapSize->SelLength(), s.selLength) << where;
-            ExpectEdits(s.m, s.d, s.h, where);
-        }
-    }
-}
-
-TEST_F(QtWindow, EditingKeysReachTheControl)
+// Qt's line edit moves the caret and selects by itself; the control hears of where it went.
+TEST_F(QtWindow, SelectingWithTheKeysReachesTheControl)
 {
     struct Case {
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers mods;
-        const char16_t* text;
         int selStart, selLength;
     };
     // Each starts from "M10×1.5" with "0×1.5" selected (typed "M1").
     const Case cases[] = {
-        {"Backspace takes the selection", Qt::Key_Backspace, Qt::NoModifier, u"M1", 2, 0},
-        {"Delete takes the selection", Qt::Key_Delete, Qt::NoModifier, u"M1", 2, 0},
-        {"Home", Qt::Key_Home, Qt::NoModifier, u"M10×1.5", 0, 0},
-        {"End", Qt::Key_End, Qt::NoModifier, u"M10×1.5", 7, 0},
-        {"Shift+Home keeps the anchor", Qt::Key_Home, Qt::ShiftModifier, u"M10×1.5", 0, 2},
-        {"Down steps to the next entry", Qt::Key_Down, Qt::NoModifier, u"M12×1.75", 0, 8},
-        {"Up steps to the previous entry", Qt::Key_Up, Qt::NoModifier, u"M8×1.25", 0, 7},
-        {"Return changes nothing", Qt::Key_Return, Qt::NoModifier, u"M10×1.5", 2, 5},
+        {"Shift+Home keeps the anchor", Qt::Key_Home, Qt::ShiftModifier, 0, 2},
+        {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, 2, 4},
+        {"Left moves the caret from the end of the selection", Qt::Key_Left, Qt::NoModifier, 6, 0},
     };
     Show();
     FocusCombo();
@@ -312,33 +270,11 @@ TEST_F(QtWindow, EditingKeysReachTheControl)
         Type("M1");
         ASSERT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M10×1.5")) << c.name;
         Key(c.key, c.mods);
-        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(c.text)) << c.name;
+        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M10×1.5")) << c.name;
         EXPECT_EQ(form->cboxTapSize->SelStart(), c.selStart) << c.name;
         EXPECT_EQ(form->cboxTapSize->SelLength(), c.selLength) << c.name;
         ExpectWidgetsShowControls(c.name);
     }
-}
-
-TEST_F(QtWindow, PasteAndCutGoThroughTheClipboard)
-{
-    Show();
-    FocusCombo();
-    QGuiApplication::clipboard()->setText(Q(u"M20×2.5\nsecond line"));
-    Key(Qt::Key_A, Qt::ControlModifier);
-    Key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M20×2.5"));
-    EXPECT_EQ(form->cboxTapSize->ItemIndex(), 9);
-    ExpectEdits(u"20", u"30", u"20");
-
-    Key(Qt::Key_Home, Qt::ShiftModifier);
-    Key(Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q(u"M20×2.5"));
-    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString());
-    ExpectWidgetsShowControls();
-
-    Key(Qt::Key_Insert, Qt::ShiftModifier);  // the other paste key
-    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M20×2.5"));
-    ExpectWidgetsShowControls();
 }
 
 // Opens the edit's own context menu and chooses its paste.
@@ -361,53 +297,6 @@ void PasteFromMenu(QLineEdit& edit)
     QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&edit, &open);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pasted; }));
-}
-
-// The keys of both desktops' undo and redo walk the box's history, and M, D and H follow.
-TEST_F(QtWindow, UndoAndRedoKeysWalkTheBoxsHistory)
-{
-    Show();
-    FocusCombo();  // Tab selects the layout's text
-    Type("M8");
-    ExpectEdits(u"8", u"13", u"8", "typed M8");
-    Key(Qt::Key_A, Qt::ControlModifier);
-    QGuiApplication::clipboard()->setText(Q(u"M30"));
-    Key(Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M30"));
-    ExpectEdits(u"30", u"45", u"30", "pasted M30");
-
-    struct Step {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers mods;
-        const char16_t* text;
-        const char16_t* m;  // M afterwards; nullptr: the layout's text, which has no row
-    };
-    const Step steps[] = {
-        {"Ctrl+Z undoes the paste", Qt::Key_Z, Qt::ControlModifier, u"M8×1.25", u"8"},
-        {"Ctrl+Shift+Z redoes it", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, u"M30", u"30"},
-        {"Ctrl+Z again", Qt::Key_Z, Qt::ControlModifier, u"M8×1.25", u"8"},
-        {"Ctrl+Y redoes it too", Qt::Key_Y, Qt::ControlModifier, u"M30", u"30"},
-        {"Ctrl+Y with nothing to redo", Qt::Key_Y, Qt::ControlModifier, u"M30", u"30"},
-        {"Ctrl+Z back to M8", Qt::Key_Z, Qt::ControlModifier, u"M8×1.25", u"8"},
-        {"Ctrl+Z undoes the typing as one step", Qt::Key_Z, Qt::ControlModifier, u"-ネジ呼び寸法", nullptr},
-        {"Ctrl+Z never goes behind the layout's text", Qt::Key_Z, Qt::ControlModifier, u"-ネジ呼び寸法", nullptr},
-    };
-    for (const Step& s : steps) {
-        Key(s.key, s.mods);
-        EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(s.text)) << s.name;
-        if (s.m) {
-            EXPECT_EQ(form->leditM->Text(), UnicodeString(s.m)) << s.name;
-        }
-        ExpectWidgetsShowControls(s.name);
-    }
-    // The undo of the paste gave back the selection the paste replaced.
-    Key(Qt::Key_Y, Qt::ControlModifier);
-    Key(Qt::Key_Y, Qt::ControlModifier);
-    Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(form->cboxTapSize->SelStart(), 0);
-    EXPECT_EQ(form->cboxTapSize->SelLength(), 7);
-    ExpectEdits(u"8", u"13", u"8", "undo after redo");
 }
 
 // Opens the edit's own context menu and reports whether its Undo and Redo are enabled;
@@ -720,87 +609,6 @@ TEST_F(QtWindow, ReturnAndLeavingTheBoxChooseNothing)
     }
 }
 
-TEST_F(QtWindow, ClickingTheKindsSwitchesDrawingLabelsAndValues)
-{
-    struct Case {
-        TRadioButton* TQuorvel_Form1::*button;
-        bool nut;
-    };
-    const Case cases[] = {
-        {&TQuorvel_Form1::rbtnNut, true},
-        {&TQuorvel_Form1::rbtnNut, true},  // clicking the checked button keeps it checked
-        {&TQuorvel_Form1::rbtnBolt, false},
-        {&TQuorvel_Form1::rbtnBolt, false},
-        {&TQuorvel_Form1::rbtnNut, true},
-    };
-    Show();
-    FocusCombo();
-    Type("M1");  // M10
-    for (const Case& c : cases) {
-        const std::string where = c.nut ? "nut" : "bolt";
-        QTest::mouseClick(Radio(form->*c.button), Qt::LeftButton);
-        EXPECT_EQ(form->rbtnNut->Checked(), c.nut) << where;
-        EXPECT_EQ(form->rbtnBolt->Checked(), !c.nut) << where;
-        EXPECT_EQ(QtWidgetOf(*form->Image2)->isHidden(), !c.nut) << where;
-        EXPECT_EQ(QtWidgetOf(*form->Image1)->isHidden(), c.nut) << where;
-        EXPECT_EQ(QtLabelOf(*form->leditD)->text(), c.nut ? Q(u"ナット幅 \uFF24") : Q(u"ボルト頭直径 \uFF24")) << where;
-        EXPECT_EQ(QtLabelOf(*form->leditH)->text(), c.nut ? Q(u"ナット厚さ \uFF28") : Q(u"ボルト頭高さ \uFF28")) << where;
-        if (c.nut)
-            ExpectEdits(u"10", u"17", u"8", where);
-        else
-            ExpectEdits(u"10", u"16", u"10", where);
-        EXPECT_EQ(QApplication::focusWidget(), Radio(form->*c.button)) << where;
-        EXPECT_EQ(form->ActiveControl(), form->*c.button) << where;
-    }
-}
-
-TEST_F(QtWindow, ArrowKeysMoveToAndCheckTheOtherKind)
-{
-    struct Step {
-        Qt::Key key;
-        bool nut;
-    };
-    const Step steps[] = {{Qt::Key_Right, true}, {Qt::Key_Left, false}, {Qt::Key_Down, true},
-                          {Qt::Key_Down, false}, {Qt::Key_Up, true},    {Qt::Key_Up, false}};
-    Show();
-    for (const Step& s : steps) {
-        Key(s.key);
-        const TRadioButton* expected = s.nut ? form->rbtnNut : form->rbtnBolt;
-        EXPECT_TRUE(expected->Checked()) << s.key;
-        EXPECT_EQ(QApplication::focusWidget(), Radio(expected)) << s.key;
-        EXPECT_EQ(form->ActiveControl(), expected) << s.key;
-        EXPECT_EQ(QtWidgetOf(*form->Image2)->isHidden(), !s.nut) << s.key;
-        ExpectWidgetsShowControls();
-    }
-}
-
-TEST_F(QtWindow, TabVisitsTheTabStopsInOrder)
-{
-    Show();
-    for (bool nut : {false, true}) {
-        if (nut) QTest::mouseClick(Radio(form->rbtnNut), Qt::LeftButton);
-        const std::vector<TWinControl*> order = {nut ? static_cast<TWinControl*>(form->rbtnNut) : form->rbtnBolt,
-                                                 form->cboxTapSize, form->leditM, form->leditD, form->leditH};
-        ASSERT_EQ(form->ActiveControl(), order[0]);
-        for (size_t i = 1; i <= order.size(); ++i) {
-            Key(Qt::Key_Tab);
-            TWinControl* expected = order[i % order.size()];
-            EXPECT_EQ(QApplication::focusWidget(), QtWidgetOf(*expected)) << expected->Name() << " nut " << nut;
-            EXPECT_EQ(form->ActiveControl(), expected) << expected->Name();
-            if (expected == form->cboxTapSize) {
-                // Qt selects the whole text of a box the focus tabs into; the control knows.
-                EXPECT_EQ(form->cboxTapSize->SelStart(), 0);
-                EXPECT_EQ(form->cboxTapSize->SelLength(), form->cboxTapSize->Text().Length());
-            }
-        }
-        for (size_t i = order.size(); i-- > 0;) {
-            Key(Qt::Key_Backtab, Qt::ShiftModifier);
-            EXPECT_EQ(QApplication::focusWidget(), QtWidgetOf(*order[i])) << order[i]->Name() << " backwards";
-            EXPECT_EQ(form->ActiveControl(), order[i]);
-        }
-    }
-}
-
 // Coming back by Tab or Shift+Tab selects the whole text, also where part of it is
 // selected (Qt by itself would keep that part); a click puts the caret where it clicks.
 TEST_F(QtWindow, TabIntoTheBoxSelectsItsWholeText)
@@ -869,6 +677,33 @@ TEST_F(QtWindow, ControlChangesReachTheWidgets)
     EXPECT_EQ(Edit(form->leditH)->geometry(), QRect(300, 250, 120, 32));
     form->SetCaption(u"別の題");
     EXPECT_EQ(Window()->windowTitle(), Q(u"別の題"));
+}
+
+// An input method that goes on composing: one event commits what is done and shows the next
+// composition. The commit completes; the composition is the widget's to show until it is
+// committed in turn (in place of the completed rest, which is selected), and the box then
+// holds both, completed again.
+TEST_F(QtWindow, AnInputMethodThatCommitsAndComposesOnInOneEvent)
+{
+    Show();
+    FocusCombo();
+    const auto send = [](const QString& composing, const QString& commit) {
+        QInputMethodEvent e(composing, {});
+        e.setCommitString(commit);
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &e);
+    };
+    send(Q(u"Ｍ"), QString());
+    // The composition takes the place of the selected text, which the widget removes.
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString());
+    ExpectWidgetsShowControls("composing M");
+    send(Q(u"２"), Q(u"Ｍ"));
+    EXPECT_EQ(form->leditM->Text(), UnicodeString(u"3")) << "the commit completed to M3";
+    ExpectWidgetsShowControls("committed M, composing 2");
+    send(QString(), Q(u"２"));
+    EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"M20×2.5"));
+    EXPECT_EQ(form->cboxTapSize->SelStart(), 2);
+    EXPECT_EQ(form->cboxTapSize->SelLength(), 5);
+    ExpectEdits(u"20", u"30", u"20");
 }
 
 TEST_F(QtWindow, TypingIntoAnEditReachesItsControl)

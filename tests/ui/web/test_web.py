@@ -30,6 +30,11 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import scenarios
+import web_scenarios
+
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scenarios")
+
 BOLT_LABELS = ("ボルト頭直径 Ｄ", "ボルト頭高さ Ｈ")
 NUT_LABELS = ("ナット幅 Ｄ", "ナット厚さ Ｈ")
 SIZES = ["M3×0.5", "M4×0.7", "M5×0.8", "M6×1.0", "M8×1.25", "M10×1.5", "M12×1.75", "M14×2.0",
@@ -633,6 +638,33 @@ def main():
     passed = failed = skipped = 0
     started = time.time()
     try:
+        # The scenario table first: every case runs, or is skipped with its reason.
+        run = table_skipped = 0
+        driver_of_table = web_scenarios.Driver(page)
+        for case in scenarios.read_scenarios(TABLE):
+            name = "table/" + case.test_name()
+            if args.k and args.k not in name:
+                continue
+            if web_scenarios.PLATFORM in case.skip:
+                table_skipped += 1
+                skipped += 1
+                print("SKIP: %s — %s" % (name, case.skip[web_scenarios.PLATFORM]), flush=True)
+                continue
+            run += 1
+            try:
+                failures = web_scenarios.run_case(case, driver_of_table)
+            except Exception as e:
+                failures = ["%s:%d (%s): %s" % (case.file, case.line, case.name, e)]
+                traceback.print_exc()
+            if failures:
+                failed += 1
+                print("FAIL: %s — %s" % (name, "; ".join(failures)), flush=True)
+                page.screenshot(args.shots, "FAILED-%s.png" % name.replace("/", "-"))
+            else:
+                passed += 1
+                differs = case.differs.get(web_scenarios.PLATFORM)
+                print("PASS: %s — %s%s" % (name, case.name, " (differs: %s)" % differs if differs else ""), flush=True)
+        print("scenario table: %d cases run, %d skipped" % (run, table_skipped), flush=True)
         for name, fn in CASES:
             if args.k and args.k not in name:
                 continue

@@ -638,9 +638,9 @@ def main():
     passed = failed = skipped = 0
     started = time.time()
     try:
-        # The scenario table first: every case runs, or is skipped with its reason.
+        # The scenario table first: every case runs, or is skipped with its reason. A case with
+        # an input method's commit runs once for each way a commit reaches a page.
         run = table_skipped = 0
-        driver_of_table = web_scenarios.Driver(page)
         for case in scenarios.read_scenarios(TABLE):
             name = "table/" + case.test_name()
             if args.k and args.k not in name:
@@ -651,19 +651,23 @@ def main():
                 print("SKIP: %s — %s" % (name, case.skip[web_scenarios.PLATFORM]), flush=True)
                 continue
             run += 1
-            try:
-                failures = web_scenarios.run_case(case, driver_of_table)
-            except Exception as e:
-                failures = ["%s:%d (%s): %s" % (case.file, case.line, case.name, e)]
-                traceback.print_exc()
-            if failures:
-                failed += 1
-                print("FAIL: %s — %s" % (name, "; ".join(failures)), flush=True)
-                page.screenshot(args.shots, "FAILED-%s.png" % name.replace("/", "-"))
-            else:
-                passed += 1
-                differs = case.differs.get(web_scenarios.PLATFORM)
-                print("PASS: %s — %s%s" % (name, case.name, " (differs: %s)" % differs if differs else ""), flush=True)
+            commits = any(step.input == "commit" for step in case.steps)
+            for way in web_scenarios.Driver.COMMITS if commits else web_scenarios.Driver.COMMITS[:1]:
+                run_name = name + (" (commit as %s)" % way if commits else "")
+                try:
+                    failures = web_scenarios.run_case(case, web_scenarios.Driver(page, way))
+                except Exception as e:
+                    failures = ["%s:%d (%s): %s" % (case.file, case.line, case.name, e)]
+                    traceback.print_exc()
+                if failures:
+                    failed += 1
+                    print("FAIL: %s — %s" % (run_name, "; ".join(failures)), flush=True)
+                    page.screenshot(args.shots, "FAILED-%s.png" % case.test_name())
+                else:
+                    passed += 1
+                    differs = case.differs.get(web_scenarios.PLATFORM)
+                    print("PASS: %s — %s%s" % (run_name, case.name, " (differs: %s)" % differs if differs else ""),
+                          flush=True)
         print("scenario table: %d cases run, %d skipped" % (run, table_skipped), flush=True)
         for name, fn in CASES:
             if args.k and args.k not in name:

@@ -1,6 +1,8 @@
 """The scenario table (tests/scenarios) replayed on the page in headless Chromium, with real
 input: keys as the DevTools protocol's trusted key events (Input.dispatchKeyEvent), an input
-method's commit as a composition and its commit (Input.imeSetComposition, Input.insertText),
+method's commit both ways a page receives one (a composition that ends, the way of a Japanese
+input method: Input.imeSetComposition then Input.insertText; and a text inserted in one piece,
+the way of dictation, an on-screen keyboard's word or autocorrect: Input.insertText alone),
 the clipboard as the browser's own (written through navigator.clipboard, then Ctrl+V), the
 wheel and clicks as trusted mouse events over the elements. What a step must show is read
 from the DOM as a visitor meets it: the input's value and selection, aria-expanded and
@@ -77,8 +79,12 @@ return {
 class Driver:
     """The page driven as the table's steps say."""
 
-    def __init__(self, page):
+    # The ways a commit reaches the page: "composition" or "insertText".
+    COMMITS = ("composition", "insertText")
+
+    def __init__(self, page, commit="composition"):
         self.p = page
+        self.commit_way = commit
 
     def start(self):
         self.p.open()
@@ -134,8 +140,9 @@ class Driver:
     # ---- texts
 
     def commit(self, text):
-        """An input method's composition of text, then its commit."""
-        self.p.cdp("Input.imeSetComposition", {"text": text, "selectionStart": len(text), "selectionEnd": len(text)})
+        """An input method's composition of text, then its commit; or text inserted at once."""
+        if self.commit_way == "composition":
+            self.p.cdp("Input.imeSetComposition", {"text": text, "selectionStart": len(text), "selectionEnd": len(text)})
         self.p.cdp("Input.insertText", {"text": text})
 
     def clip(self, text):

@@ -152,14 +152,11 @@ private:
     void Key(const TDomEvent& e)
     {
         if (e.Bool("isComposing")) return;  // the input method's own keys
-        const TKeyInput key = KeyOf(e);
-        if (key.Key == TKey::None) return;
-        SyncSelection();
-        bool taken = false;
-        Guarded([&] { taken = FBox.UserKey(key); });
-        if (!taken) return;
-        e.PreventDefault();
-        MirrorEdit();
+        const bool taken = OfferKey(e, [this](const TKeyInput& key) {
+            SyncSelection();
+            return FBox.UserKey(key);
+        });
+        if (taken) MirrorEdit();
     }
 
     void BeforeInput(const TDomEvent& e)

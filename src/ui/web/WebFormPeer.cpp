@@ -58,11 +58,7 @@ private:
     void Key(const TDomEvent& e)
     {
         if (e.Bool("defaultPrevented")) return;
-        const TKeyInput key = KeyOf(e);
-        if (key.Key == TKey::None) return;
-        bool taken = false;
-        Guarded([&] { taken = FForm.UserKey(key); });
-        if (taken) e.PreventDefault();
+        OfferKey(e, [this](const TKeyInput& key) { return FForm.UserKey(key); });
     }
 
     TForm& FForm;

@@ -82,6 +82,8 @@ void TWebPeer::Mirror(TChange what)
     }
 }
 
+namespace {
+
 TKeyInput KeyOf(const TDomEvent& e)
 {
     static const struct {
@@ -107,4 +109,16 @@ TKeyInput KeyOf(const TDomEvent& e)
     if (e.Bool("ctrlKey") || e.Bool("metaKey")) key.Shift |= ssCtrl;
     if (e.Bool("altKey")) key.Shift |= ssAlt;
     return key;
+}
+
+}  // namespace
+
+bool OfferKey(const TDomEvent& e, const std::function<bool(const TKeyInput&)>& take)
+{
+    const TKeyInput key = KeyOf(e);
+    if (key.Key == TKey::None) return false;
+    bool taken = false;
+    Guarded([&] { taken = take(key); });
+    if (taken) e.PreventDefault();
+    return taken;
 }

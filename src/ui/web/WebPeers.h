@@ -64,9 +64,10 @@ private:
 // (WebPeerFactory.cpp).
 void CreatePeers(TForm& form);
 
-// A keydown event as the neutral key record (⌘ counts as Ctrl); TKey::None for a key the
-// controls give no meaning to.
-TKeyInput KeyOf(const TDomEvent& e);
+// Offers a keydown event to a control as the neutral key record (⌘ counts as Ctrl): take
+// says whether the control took the key, and a key it took is kept from the browser. A key the
+// controls give no meaning to is not offered. Returns whether the key was taken.
+bool OfferKey(const TDomEvent& e, const std::function<bool(const TKeyInput&)>& take);
 
 // The peers, one file each (WebFormPeer.cpp, WebPanelPeer.cpp ...). Each places its elements
 // in parent, the container of the control's parent.

@@ -57,11 +57,7 @@ private:
     // check it); the browser's own handling, which follows the name attribute, is cancelled.
     void Key(const TDomEvent& e)
     {
-        const TKeyInput key = KeyOf(e);
-        if (key.Key == TKey::None) return;
-        bool taken = false;
-        Guarded([&] { taken = FButton.UserKey(key); });
-        if (taken) e.PreventDefault();
+        OfferKey(e, [this](const TKeyInput& key) { return FButton.UserKey(key); });
     }
 
     TRadioButton& FButton;

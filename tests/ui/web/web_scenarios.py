@@ -10,6 +10,8 @@ aria-activedescendant with the option shown highlighted, the focused element, th
 values, the checked radio button and the drawing on show, the labels' texts.
 """
 
+import time
+
 import scenarios
 
 PLATFORM = "web"
@@ -189,19 +191,24 @@ class Driver:
 
     def choose(self, index):
         option, listbox = "neji-cboxTapSize-list-%d" % index, "neji-cboxTapSize-list"
-        # The list is scrolled by the wheel over it until the entry shows, as a visitor does.
-        for _ in range(40):
+        # The list is scrolled by the wheel over it until the entry shows, as a visitor does,
+        # and clicked once it stands still (the browser scrolls smoothly).
+        last = None
+        for _ in range(100):
             x, y, whole = self.centre(option, listbox)
-            if whole:
-                break
-            above = self.p.js("return document.getElementById(arguments[0]).getBoundingClientRect().top <"
-                              " document.getElementById(arguments[1]).getBoundingClientRect().top", option, listbox)
-            lx, ly, _ = self.centre(listbox)
-            self.mouse("mouseMoved", lx, ly)
-            self.mouse("mouseWheel", lx, ly, deltaX=0, deltaY=-40 if above else 40)
-        else:
-            raise AssertionError("entry %d of the list does not come into view" % index)
-        self.click_at(x, y)
+            if whole and last == (x, y):
+                self.click_at(x, y)
+                return
+            if not whole:
+                above = self.p.js("return document.getElementById(arguments[0]).getBoundingClientRect().top <"
+                                  " document.getElementById(arguments[1]).getBoundingClientRect().top",
+                                  option, listbox)
+                lx, ly, _ = self.centre(listbox)
+                self.mouse("mouseMoved", lx, ly)
+                self.mouse("mouseWheel", lx, ly, deltaX=0, deltaY=-40 if above else 40)
+            last = (x, y)
+            time.sleep(0.05)
+        raise AssertionError("entry %d of the list does not come into view" % index)
 
     def observe(self):
         return self.p.js(OBSERVE)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The browser program's backend and end-to-end tests in headless Chromium (test_web.py): the
-# site out/web and the page with a damaged drawing out/web-test, both built first when they
-# are missing (scripts/build-web.sh --tests).
+# The browser program's backend and end-to-end tests in headless Chromium (test_web.py): every
+# case of the scenario table (tests/scenarios, replayed by web_scenarios.py), then the page's
+# own cases; on the site out/web and the page with a damaged drawing out/web-test, both built
+# first when they are missing (scripts/build-web.sh --tests).
 #
 #   run_web_tests.sh [-k NAME-PART]
 #
 # WEB_SHOTS names the folder for the screenshots (default: build-web/web-shots).
-# Prints one PASS/FAIL line per case and then "N passed, M failed"; exits 1 on a failure.
+# Prints one PASS/FAIL/SKIP line per case (a skip with its reason), the number of table cases
+# run and skipped, and then "N passed, M failed"; exits 1 on a failure.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../../.."
 if [[ ! -f out/web/NejiKikaku.wasm || ! -f out/web-test/NejiKikaku.wasm ]]; then

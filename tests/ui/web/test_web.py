@@ -3,14 +3,16 @@
     test_web.py SITE TEST-SITE [--shots FOLDER] [-k NAME-PART]
 
 SITE is the built site (out/web), TEST-SITE the same page with a damaged drawing
-(out/web-test). Each case loads the page afresh from a local static server and checks what
-the page shows against what the program must do: the controls' texts, selection and states,
-the focus, the drawings, the accessibility tree (Chromium's, read through the DevTools
-protocol), the error box. Keys and clicks go through chromedriver, which sends them as the
-DevTools protocol's trusted input events; an input method's composition and the clipboard go
-through the protocol directly.
+(out/web-test). Each case loads the page afresh from a local static server. First every case
+of the scenario table (tests/scenarios), replayed with real input by web_scenarios.py: the
+window's behaviour, which every program shares. Then what is the page's own: its start, its
+list's button and scrolling, the browser's own undo, the clipboard's plumbing, the drawings
+at each scale, the accessibility tree (Chromium's, read through the DevTools protocol), the
+error box, the layout and a phone's width, working offline. Keys and clicks go through
+chromedriver or the protocol, as the protocol's trusted input events.
 
-Prints one PASS/FAIL line per case and then "N passed, M failed"; exits 1 on a failure.
+Prints one PASS/FAIL/SKIP line per case, the number of table cases run and skipped, and then
+"N passed, M failed"; exits 1 on a failure.
 Runs under Debian's /usr/bin/python3 (python3-selenium).
 """
 

@@ -224,14 +224,17 @@ private:
         Guarded([&] { FBox.UserPaste(text); });
     }
 
-    // What the box cuts goes onto the clipboard with the cut event.
+    // What the box cuts goes onto the clipboard with the cut event. With nothing selected the
+    // event is left alone: a cancelled cut event puts what it carries on the clipboard, and
+    // it would carry nothing.
     void Cut(const TDomEvent& e)
     {
-        e.PreventDefault();
         SyncSelection();
+        if (FBox.SelLength() == 0) return;
+        e.PreventDefault();
         UnicodeString cut;
         Guarded([&] { cut = FBox.UserCut(); });
-        if (!cut.IsEmpty()) e.SetTransferText(cut);
+        e.SetTransferText(cut);
     }
 
     // The wheel over the box, in notches; the page scrolls unless the box takes it.

@@ -50,8 +50,11 @@ const listState = expanded === 'true' && !list.hidden ? 'open'
 // The highlighted option: announced, shown in the highlight's colour, and in view.
 let highlight = -1;
 const activeId = box.getAttribute('aria-activedescendant');
-const shown = options.map((o, i) => [i, getComputedStyle(o).backgroundColor])
-  .filter(([i, c]) => c === 'rgb(0, 120, 215)').map(([i]) => i);
+// Shown highlighted: an option whose background is not the one most options have.
+const colours = options.map((o) => getComputedStyle(o).backgroundColor);
+const count = (c) => colours.filter((d) => d === c).length;
+const plain = colours.reduce((a, c) => count(c) > count(a) ? c : a, colours[0]);
+const shown = colours.map((c, i) => c !== plain ? i : -1).filter((i) => i >= 0);
 if (activeId) {
   const i = options.findIndex((o) => o.id === activeId);
   const o = options[i];

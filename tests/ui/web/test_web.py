@@ -245,6 +245,28 @@ def case_paste_without_memory(p):
     p.expect(nut=True, labels=NUT_LABELS, m="8", d="13", h="6.5")
 
 
+def case_cut_clipboard(p):
+    """A cut's text lands on the browser's clipboard; a cut with nothing selected leaves the
+    clipboard as it was."""
+    keys = web_scenarios.Driver(p)
+    read = ("const done = arguments[arguments.length - 1];"
+            " navigator.clipboard.readText().then(done, (e) => done('failed: ' + e));")
+    keys.clip("M8")
+    keys.key("Tab")
+    keys.type("M30")
+    keys.key("End")
+    keys.key("Ctrl+X")
+    held = p.d.execute_async_script(read)
+    assert held == "M8", "the clipboard holds %r after a cut of nothing" % held
+    p.expect(text="M30×3.5", m="30")
+    keys.key("Home")
+    keys.key("Shift+End")
+    keys.key("Ctrl+X")
+    held = p.d.execute_async_script(read)
+    assert held == "M30×3.5", "the clipboard holds %r after a cut" % held
+    p.expect(text="", m="30", d="45", h="30")
+
+
 def case_open_list_ends(p):
     """The page's own list: End and Home highlight its ends and scroll them into view; opened
     again, the list shows the chosen entry."""

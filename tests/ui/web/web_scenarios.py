@@ -93,6 +93,9 @@ class Driver:
 
     def start(self):
         self.p.open()
+        # The pointer rests in a corner away from the form, where it lights up no entry of the
+        # list (a hovered entry has a look of its own).
+        self.mouse("mouseMoved", 1, 1)
         self.p.wait(lambda: self.p.js("return document.activeElement && document.activeElement.id") == "neji-rbtnBolt",
                     "the focus on the first tab stop")
 

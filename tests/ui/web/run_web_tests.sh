@@ -22,5 +22,15 @@ for tool in /usr/bin/python3 /usr/bin/chromium /usr/bin/chromedriver; do
 done
 shots=${WEB_SHOTS:-build-web/web-shots}
 mkdir -p "$shots"
+# The names of the table's cases as the form tests' reader reads them, for the page's reader
+# to be held to (when the form tests are built).
+names=()
+if [[ -f build-web/tests/form_tests.js ]]; then
+  source scripts/web-env.sh
+  list=build-web/scenario-names.txt
+  "$NEJI_NODE" "${NEJI_NODE_FLAGS[@]}" build-web/tests/form_tests.js --gtest_list_tests \
+    --gtest_filter='Table/*' > "$list"
+  names=(--table-names "$list")
+fi
 # Debian's python3, which has python3-selenium (the python3 first on PATH may be another one).
-exec /usr/bin/python3 tests/ui/web/test_web.py out/web out/web-test --shots "$shots" "$@"
+exec /usr/bin/python3 tests/ui/web/test_web.py out/web out/web-test --shots "$shots" "${names[@]}" "$@"

@@ -218,6 +218,12 @@ def case_scenario_reader(p):
     assert step.text == "M\n\u00D7M\n\u00D7", repr(step.text)
     assert scenarios.expectations(step, "web") == {"text": "ababab", "sel": "1,2"}, step.expect
     assert scenarios.expectations(step, "qt") == {"text": "ababab"}, step.expect
+    # The table itself: the same cases as the form tests' reader finds.
+    if p.table_names:
+        with open(p.table_names, encoding="utf-8") as f:
+            theirs = [line.split()[0].split("/", 1)[1] for line in f if line.startswith("  Replays/")]
+        ours = [case.test_name() for case in scenarios.read_scenarios(TABLE)]
+        assert ours == theirs, "the readers find other cases: %r" % sorted(set(ours) ^ set(theirs))
 
 
 def case_start(p):
@@ -571,6 +577,8 @@ def main():
     parser.add_argument("test_site")
     parser.add_argument("--shots", default="")
     parser.add_argument("-k", default="")
+    parser.add_argument("--table-names", default="",
+                        help="the form tests' list of the table's cases (--gtest_list_tests)")
     args = parser.parse_args()
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
@@ -582,6 +590,7 @@ def main():
     page.test_url = test_server.url
     page.site = args.site
     page.shots = args.shots
+    page.table_names = args.table_names
     passed = failed = skipped = 0
     started = time.time()
     try:

@@ -13,7 +13,7 @@ add_library(neji_ui_web STATIC
   src/ui/web/WebRadioButtonPeer.cpp
   src/ui/web/WebComboBoxPeer.cpp
   src/ui/web/WebLabeledEditPeer.cpp
-  src/ui/web/WebContainerPeer.cpp
+  src/ui/web/WebPeerFactory.cpp
 )
 target_link_libraries(neji_ui_web PUBLIC neji_ui neji_picture neji_base)
 # The page's side of the backend, put in front of emscripten's JavaScript.
@@ -28,9 +28,12 @@ foreach(file IN LISTS NEJI_PAGE_RESOURCES)
   list(APPEND neji_page_files "${PROJECT_SOURCE_DIR}/${file}")
 endforeach()
 list(JOIN neji_page_names ", " neji_page_names)
+# The scale from which the page fetches the double-size pictures: where the program's
+# UseDoubleSizePicture starts to show them (the web build's form tests check that it does).
+set(NEJI_DOUBLE_SIZE_RATIO 1.25)
 set(NEJI_PAGE_RESOURCES_JS "${CMAKE_BINARY_DIR}/PageResources.js")
 file(CONFIGURE OUTPUT "${NEJI_PAGE_RESOURCES_JS}"
-  CONTENT "// Made by cmake/Web.cmake: the double-size pictures, files of the site beside the module.\nvar nejiPageResources = [@neji_page_names@];\n")
+  CONTENT "// Made by cmake/Web.cmake: the double-size pictures, files of the site beside the module, and\n// the scale from which they are shown.\nvar nejiPageResources = [@neji_page_names@];\nvar nejiDoubleSizeRatio = @NEJI_DOUBLE_SIZE_RATIO@;\n")
 list(JOIN neji_page_files "\n" neji_page_files)
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/page-resources.txt" CONTENT "${neji_page_files}\n")
 # No eval and no new Function (the page's Content-Security-Policy forbids them); memory that

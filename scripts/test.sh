@@ -13,8 +13,9 @@
 #      installer under wine64 through install, start, upgrade, refused downgrade, uninstall;
 #   5. the browser program: built with emscripten (scripts/build-web.sh), its unit and form
 #      tests run under node, its backend and end-to-end tests in headless Chromium
-#      (tests/ui/web/run_web_tests.sh: keys, clicks, paste, composition, accessibility tree,
-#      error box, double-size drawing, phone width, offline after the server stops);
+#      (tests/ui/web/run_web_tests.sh: the scenario table with real keys, commits, clipboard,
+#      wheel and clicks, then the accessibility tree, error box, double-size drawing, phone
+#      width, offline after the server stops);
 #   6. the Debian package (scripts/package.sh), checked by lintian (no error, no warning), its
 #      AppStream description and desktop entry by appstreamcli, its dependencies by apt.
 # Exits non-zero when anything fails.

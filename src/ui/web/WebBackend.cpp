@@ -134,6 +134,19 @@ public:
 
     UnicodeString DecimalSeparator() const override { return PageDecimalSeparator(); }
 
+    // A page's list is drawn by the program, its wheel scrolls the page, its clipboard is
+    // reached only through the clipboard events, and Tab at either end of the form goes on to
+    // the rest of the browser.
+    TInputTraits InputTraits() const override
+    {
+        TInputTraits traits;
+        traits.NativeList = false;
+        traits.WheelSteps = false;
+        traits.ClipboardEvents = true;
+        traits.TabLeavesAtEnds = true;
+        return traits;
+    }
+
 private:
     TMessageDialog FMessages;
 };
@@ -142,4 +155,3 @@ private:
 
 std::unique_ptr<TBackend> CreateWebBackend() { return std::make_unique<TWebBackend>(); }
 
-const TDomNode* WebElementOf(const TControl& control) { return PeerElement(control); }

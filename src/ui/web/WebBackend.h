@@ -6,13 +6,7 @@
 
 #include <memory>
 
-class TControl;
-class TDomNode;
-
 // Creates the backend. The page's event loop is the browser's: Run returns at once, and the
 // program goes on answering events after main has returned, so the application object and
 // its forms must outlive main.
 std::unique_ptr<TBackend> CreateWebBackend();
-
-// The element that shows control (nullptr while it has no peer).
-const TDomNode* WebElementOf(const TControl& control);

@@ -1,9 +1,10 @@
 // The peer of a combo box: the WAI-ARIA combobox pattern. A text <input role=combobox> with a
-// button and a listbox of the entries. Every edit of the text goes to the control (typing,
-// deleting and pasting as beforeinput, an input method's text when its composition ends, the
-// list keys as keydown); the browser's own edit is cancelled and the peer shows the control's
-// text and selection again. Edits the control has no call of its own for (cut, drop, deleting
-// a word) reach it as the finished text.
+// button and a listbox of the entries, which the control opens, closes and highlights. Every
+// key goes to the control first; every edit of the text goes to it too (typing and deleting
+// as beforeinput, an input method's text when its composition ends, cut and paste as the
+// clipboard events); the browser's own edit is cancelled and the peer shows the control's
+// text and selection again. Edits the control has no call of its own for (a drop, deleting a
+// word) reach it as the finished text.
 
 #include "ui/web/WebPeers.h"
 
@@ -63,25 +64,26 @@ public:
         Listen(FInput, "beforeinput", [this](const TDomEvent& e) { BeforeInput(e); });
         Listen(FInput, "input", [this](const TDomEvent& e) { Input(e); });
         Listen(FInput, "compositionend", [this](const TDomEvent& e) { CompositionEnd(e); });
+        Listen(FInput, "paste", [this](const TDomEvent& e) { Paste(e); });
+        Listen(FInput, "cut", [this](const TDomEvent& e) { Cut(e); });
+        Listen(Element(), "wheel", [this](const TDomEvent& e) { Wheel(e); });
         for (const char* type : {"select", "keyup", "mouseup", "selectionchange"})
             Listen(FInput, type, [this](const TDomEvent&) { ReportSelection(); });
-        Listen(FInput, "blur", [this](const TDomEvent&) { Close(); });
+        Listen(FInput, "blur", [this](const TDomEvent&) { Guarded([&] { FBox.UserDropDown(false); }); });
         // The focus stays in the text while the mouse works the button and the list.
         Listen(FButton, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
         Listen(FList, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
         Listen(FButton, "click", [this](const TDomEvent&) {
             if (!FInput.IsFocused()) FInput.Focus();
-            if (FOpen)
-                Close();
-            else
-                Open();
+            Guarded([&] { FBox.UserDropDown(!FBox.DroppedDown()); });
         });
         Listen(FList, "click", [this](const TDomEvent& e) {
             const int index = e.TargetOption();
             if (index < 0) return;
-            Close();
-            Guarded([&] { FBox.UserChoose(index); });
-            MirrorEdit();
+            Guarded([&] {
+                FBox.UserDropDown(false);
+                FBox.UserChoose(index);
+            });
         });
         MirrorAll();
     }
@@ -100,6 +102,9 @@ protected:
             break;
         case TChange::EditState:
             MirrorEdit();
+            break;
+        case TChange::DropDown:
+            MirrorDropDown();
             break;
         case TChange::Bounds:
             TWebPeer::Mirror(what);
@@ -136,80 +141,22 @@ private:
         // The open list shows DropDownCount rows, as the desktop programs do.
         const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, Count())));
         FList.SetStyle("max-height", "calc(" + std::to_string(rows) + " * 1.3em + 2px)");
-        FHighlight = -1;
+        FShownHighlight = -1;
     }
 
     UnicodeString OptionId(int i) const { return FListId + u"-" + UnicodeString::FromUtf8(std::to_string(i)); }
 
+    // A key goes to the box, which decides what it means; what the box leaves (caret moves,
+    // copy, cut and paste, which come back as their own events, and Tab, which the form
+    // walks) is the browser's.
     void Key(const TDomEvent& e)
     {
         if (e.Bool("isComposing")) return;  // the input method's own keys
-        SyncSelection();
-        const UnicodeString key = e.String("key");
-        const bool ctrl = e.Bool("ctrlKey") || e.Bool("metaKey");
-        const bool alt = e.Bool("altKey");
-        const bool shift = e.Bool("shiftKey");
-
-        if (ctrl && !alt && (key == u"z" || key == u"Z" || key == u"y" || key == u"Y")) {
-            const bool redo = key == u"y" || key == u"Y" || shift;
-            e.PreventDefault();
-            Undo(redo);
-            return;
-        }
-        if ((alt && (key == u"ArrowDown" || key == u"ArrowUp")) || (key == u"F4" && !ctrl && !alt)) {
-            e.PreventDefault();
-            if (FOpen)
-                Close();
-            else if (key != u"ArrowUp")
-                Open();
-            return;
-        }
-        if (ctrl || alt) return;
-        if (FOpen) {
-            ListKey(e, key);
-            return;
-        }
-        if (key == u"ArrowUp" || key == u"ArrowDown") {
-            e.PreventDefault();
-            Guarded([&] { FBox.UserStep(key == u"ArrowUp" ? -1 : +1); });
-            MirrorEdit();
-        } else if (key == u"Enter" || key == u"PageUp" || key == u"PageDown") {
-            e.PreventDefault();  // these change nothing in a closed box
-        }
-    }
-
-    // A key in the open list. The arrows, Home, End and the page keys move the highlight, and
-    // its entry goes into the box at once; Enter takes the highlighted entry and closes the
-    // list; Escape closes it and leaves the box as the keys left it; Tab closes it and goes on.
-    void ListKey(const TDomEvent& e, const UnicodeString& key)
-    {
-        const int page = std::max(1, FBox.DropDownCount() - 1);
-        int target = -2;
-        if (key == u"ArrowDown") target = FHighlight + 1;
-        if (key == u"ArrowUp") target = FHighlight < 0 ? 0 : FHighlight - 1;
-        if (key == u"PageDown") target = FHighlight + page;
-        if (key == u"PageUp") target = FHighlight - page;
-        if (key == u"Home") target = 0;
-        if (key == u"End") target = Count() - 1;
-        if (target != -2) {
-            e.PreventDefault();
-            if (Count() == 0) return;
-            target = std::clamp(target, 0, Count() - 1);
-            SetHighlight(target);
-            Guarded([&] { FBox.UserHighlight(target); });
-            MirrorEdit();
-        } else if (key == u"Enter") {
-            e.PreventDefault();
-            const int chosen = FHighlight;
-            Close();
-            if (chosen >= 0) Guarded([&] { FBox.UserHighlight(chosen); });
-            MirrorEdit();
-        } else if (key == u"Escape") {
-            e.PreventDefault();
-            Close();
-        } else if (key == u"Tab") {
-            Close();
-        }
+        const bool taken = OfferKey(e, [this](const TKeyInput& key) {
+            SyncSelection();
+            return FBox.UserKey(key);
+        });
+        if (taken) MirrorEdit();
     }
 
     void BeforeInput(const TDomEvent& e)
@@ -218,9 +165,9 @@ private:
         if (e.Bool("isComposing") || type == u"insertCompositionText" || type == u"deleteCompositionText")
             return;  // the input method shows its text; it reaches the box when it is done
         SyncSelection();
-        if (type == u"insertText") {
+        if (type == u"insertText" || type == u"insertReplacementText") {
             e.PreventDefault();
-            const UnicodeString data = e.String("data");
+            const UnicodeString data = e.TransferText();
             if (!data.IsEmpty()) Guarded([&] { FBox.UserType(data); });
         } else if (type == u"insertFromPaste" || type == u"insertFromPasteAsQuotation") {
             e.PreventDefault();
@@ -234,7 +181,12 @@ private:
             Guarded([&] { FBox.UserDelete(); });
         } else if (type == u"historyUndo" || type == u"historyRedo") {
             e.PreventDefault();
-            Undo(type == u"historyRedo");
+            Guarded([&] {
+                if (type == u"historyRedo")
+                    FBox.UserRedo();
+                else
+                    FBox.UserUndo();
+            });
         } else if (type == u"insertLineBreak" || type == u"insertParagraph") {
             e.PreventDefault();
         } else {
@@ -262,61 +214,69 @@ private:
         MirrorEdit();
     }
 
-    // A step back or forward in the box's own history.
-    void Undo(bool redo)
+    // The clipboard's text, handed over with the paste event (the paste keys, the browser's
+    // menu).
+    void Paste(const TDomEvent& e)
     {
-        Guarded([&] {
-            if (redo)
-                FBox.UserRedo();
-            else
-                FBox.UserUndo();
-        });
-        MirrorEdit();
+        e.PreventDefault();
+        SyncSelection();
+        const UnicodeString text = e.TransferText();
+        Guarded([&] { FBox.UserPaste(text); });
     }
 
-    void Open()
+    // What the box cuts goes onto the clipboard with the cut event. With nothing selected the
+    // event is left alone: a cancelled cut event puts what it carries on the clipboard, and
+    // it would carry nothing.
+    void Cut(const TDomEvent& e)
     {
-        if (FOpen) return;
-        FOpen = true;
-        FList.SetBool("hidden", false);
-        FInput.SetAttr("aria-expanded", "true");
-        SetHighlight(FBox.ItemIndex());
+        SyncSelection();
+        if (FBox.SelLength() == 0) return;
+        e.PreventDefault();
+        UnicodeString cut;
+        Guarded([&] { cut = FBox.UserCut(); });
+        e.SetTransferText(cut);
     }
 
-    void Close()
+    // The wheel over the box, in notches; the page scrolls unless the box takes it.
+    void Wheel(const TDomEvent& e)
     {
-        if (!FOpen) return;
-        FOpen = false;
-        FList.SetBool("hidden", true);
-        FInput.SetAttr("aria-expanded", "false");
-        SetHighlight(-1);
+        const double delta = e.Number("deltaY");
+        const int notches = delta < 0 ? 1 : delta > 0 ? -1 : 0;
+        bool taken = false;
+        Guarded([&] { taken = FBox.UserWheel(notches); });
+        if (taken) e.PreventDefault();
     }
 
-    // The open list's highlight: shown, scrolled into view, and announced as the active
-    // option.
-    void SetHighlight(int index)
+    // The list open or closed, and its highlight shown, scrolled into view and announced as
+    // the active option.
+    void MirrorDropDown()
     {
-        if (FHighlight >= 0 && FHighlight < static_cast<int>(FOptions.size())) {
+        const bool open = FBox.DroppedDown();
+        FList.SetBool("hidden", !open);
+        FInput.SetAttr("aria-expanded", open ? "true" : "false");
+        if (FShownHighlight >= 0 && FShownHighlight < static_cast<int>(FOptions.size())) {
             // Back to the style sheet's colours (which show where the mouse is).
-            FOptions[FHighlight].SetStyle("background-color", "");
-            FOptions[FHighlight].SetStyle("color", "");
+            FOptions[FShownHighlight].SetStyle("background-color", "");
+            FOptions[FShownHighlight].SetStyle("color", "");
         }
-        FHighlight = index >= 0 && index < static_cast<int>(FOptions.size()) ? index : -1;
-        if (FHighlight < 0) {
+        const int highlight = FBox.Highlight();
+        FShownHighlight = open && highlight >= 0 && highlight < static_cast<int>(FOptions.size()) ? highlight : -1;
+        if (FShownHighlight < 0) {
             FInput.RemoveAttr("aria-activedescendant");
+            if (open && !FListOpen) FList.SetInt("scrollTop", 0);
+            FListOpen = open;
             return;
         }
-        const TDomNode& option = FOptions[FHighlight];
+        const TDomNode& option = FOptions[FShownHighlight];
         option.AddStyles("background-color: #0078d7; color: #ffffff");
-        if (FOpen) {
-            FInput.SetAttr("aria-activedescendant", OptionId(FHighlight));
-            const int top = option.GetInt("offsetTop");
-            const int height = option.GetInt("offsetHeight");
-            const int scroll = FList.GetInt("scrollTop");
-            const int view = FList.GetInt("clientHeight");
-            if (top < scroll) FList.SetInt("scrollTop", top);
-            if (top + height > scroll + view) FList.SetInt("scrollTop", top + height - view);
-        }
+        FInput.SetAttr("aria-activedescendant", OptionId(FShownHighlight));
+        const int top = option.GetInt("offsetTop");
+        const int height = option.GetInt("offsetHeight");
+        const int scroll = FList.GetInt("scrollTop");
+        const int view = FList.GetInt("clientHeight");
+        if (top < scroll) FList.SetInt("scrollTop", top);
+        if (top + height > scroll + view) FList.SetInt("scrollTop", top + height - view);
+        FListOpen = open;
     }
 
     // The browser moved the caret or selection (arrows, Home, End, the mouse, select all).
@@ -346,7 +306,6 @@ private:
         FInput.SetSelection(FBox.SelStart(), FBox.SelStart() + FBox.SelLength());
         for (int i = 0; i < static_cast<int>(FOptions.size()); ++i)
             FOptions[i].SetAttr("aria-selected", i == FBox.ItemIndex() ? "true" : "false");
-        if (FOpen && FBox.ItemIndex() >= 0) SetHighlight(FBox.ItemIndex());
         FMirroring = false;
     }
 
@@ -364,8 +323,8 @@ private:
     TDomNode FButton;
     TDomNode FList;
     std::vector<TDomNode> FOptions;
-    bool FOpen = false;
-    int FHighlight = -1;  // the open list's highlighted entry
+    int FShownHighlight = -1;  // the option shown highlighted
+    bool FListOpen = false;    // whether the list was shown open
     bool FMirroring = false;
 };
 

@@ -61,12 +61,17 @@ EM_JS(char16_t*, neji_event_string, (int e, const char* property, int* length), 
     return nejiDom.toProgram(nejiDom.get(e)[UTF8ToString(property)], length);
 });
 EM_JS(int, neji_event_int, (int e, const char* property), { return nejiDom.get(e)[UTF8ToString(property)] | 0; });
+EM_JS(double, neji_event_number, (int e, const char* property), { return +nejiDom.get(e)[UTF8ToString(property)] || 0; });
 EM_JS(int, neji_event_bool, (int e, const char* property), { return nejiDom.get(e)[UTF8ToString(property)] ? 1 : 0; });
 EM_JS(char16_t*, neji_event_transfer, (int e, int* length), {
     var event = nejiDom.get(e);
     // In a text input the browser gives beforeinput's text as data, not as a dataTransfer.
     var transfer = event.dataTransfer || event.clipboardData;
     return nejiDom.toProgram(transfer ? transfer.getData('text/plain') : event.data, length);
+});
+EM_JS(void, neji_event_set_transfer, (int e, const char16_t* text, int length), {
+    var transfer = nejiDom.get(e).clipboardData;
+    if (transfer) transfer.setData('text/plain', nejiDom.text(text, length));
 });
 EM_JS(void, neji_event_prevent, (int e), { nejiDom.get(e).preventDefault(); });
 EM_JS(void, neji_event_stop, (int e), { nejiDom.get(e).stopPropagation(); });
@@ -221,12 +226,17 @@ UnicodeString TDomEvent::String(const char* property) const
     return Take(data, length);
 }
 int TDomEvent::Int(const char* property) const { return neji_event_int(FHandle, property); }
+double TDomEvent::Number(const char* property) const { return neji_event_number(FHandle, property); }
 bool TDomEvent::Bool(const char* property) const { return neji_event_bool(FHandle, property) != 0; }
 UnicodeString TDomEvent::TransferText() const
 {
     int length = 0;
     char16_t* data = neji_event_transfer(FHandle, &length);
     return Take(data, length);
+}
+void TDomEvent::SetTransferText(const UnicodeString& text) const
+{
+    neji_event_set_transfer(FHandle, text.c_str(), text.Length());
 }
 void TDomEvent::PreventDefault() const { neji_event_prevent(FHandle); }
 void TDomEvent::StopPropagation() const { neji_event_stop(FHandle); }

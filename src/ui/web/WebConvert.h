@@ -66,9 +66,12 @@ public:
     explicit TDomEvent(int handle) : FHandle(handle) {}
     UnicodeString String(const char* property) const;  // type, key, inputType, data ...
     int Int(const char* property) const;
+    double Number(const char* property) const;  // deltaY ...
     bool Bool(const char* property) const;  // ctrlKey, shiftKey, altKey, metaKey, isComposing
     // The plain text the event carries (a paste's or drop's, from its dataTransfer or data).
     UnicodeString TransferText() const;
+    // Puts text on the clipboard as the plain text of a cut or copy event.
+    void SetTransferText(const UnicodeString& text) const;
     void PreventDefault() const;
     void StopPropagation() const;
     // The event's target is node.

@@ -53,17 +53,12 @@ protected:
     }
 
 private:
-    // Tab and Shift+Tab walk the form's tab stops in its order, wrapping around, as in the
-    // desktop programs; the control that the focus comes to is told it came by Tab.
+    // A key that no control took: the form walks its tab stops in its own order. Past either
+    // end the form leaves the key to the browser, which takes the focus on out of the page.
     void Key(const TDomEvent& e)
     {
-        if (e.String("key") != u"Tab" || e.Bool("ctrlKey") || e.Bool("altKey") || e.Bool("metaKey")) return;
-        e.PreventDefault();
-        TWinControl* next = FForm.FindNextControl(FForm.ActiveControl(), !e.Bool("shiftKey"));
-        if (!next) return;
-        Guarded([&] { FForm.UserFocusChanged(next, TFocusReason::Tab); });
-        next->Changed(TChange::Focus);
-        next->Changed(TChange::EditState);
+        if (e.Bool("defaultPrevented")) return;
+        OfferKey(e, [this](const TKeyInput& key) { return FForm.UserKey(key); });
     }
 
     TForm& FForm;

@@ -116,12 +116,13 @@ nejiDom.fit = function (formHandle, holderHandle, width, height) {
   window.addEventListener('resize', apply);
 };
 // The double-size drawings are files of the site beside the module (nejiPageResources, made
-// by the build). Only a display of 1.5 device pixels per CSS pixel or more shows them: there
-// they are fetched at once, while the module arrives, and handed to the program before its
+// by the build). Only a display of nejiDoubleSizeRatio device pixels per CSS pixel or more
+// shows them (the build writes the scale from which the program's UseDoubleSizePicture
+// chooses them): there they are fetched at once, while the module arrives, and handed to the program before its
 // main runs; elsewhere they are never fetched. One that cannot be had, or has not come within
 // a few seconds (a server that stalls), leaves the program with the single-size drawing, as a
 // program built without it.
-if ((window.devicePixelRatio || 1) >= 1.5 && nejiPageResources.length) {
+if ((window.devicePixelRatio || 1) >= nejiDoubleSizeRatio && nejiPageResources.length) {
   var nejiPageFiles = Promise.all(nejiPageResources.map(function (name) {
     var options = AbortSignal.timeout ? {signal: AbortSignal.timeout(5000)} : {};
     return fetch(name, options).then(function (response) {

@@ -1,8 +1,8 @@
 // The peer of an image: an <img> that the browser's own decoder draws. The picture's bytes
 // are checked through (the entropy check) before the browser sees them, since a browser, like
 // the Windows decoder, shows a damaged picture as far as it can read it without complaint. On
-// a display of 1.5 device pixels per CSS pixel or more the double-size picture is shown, at
-// the picture's own size in CSS pixels, so that its lines stay sharp.
+// a display whose scale asks for it (UseDoubleSizePicture) the double-size picture is shown,
+// at the picture's own size in CSS pixels, so that its lines stay sharp.
 
 #include "ui/web/WebPeers.h"
 
@@ -12,6 +12,7 @@
 #include "picture/JPEGImage.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
+#include "ui/Input.h"
 
 #include <string>
 
@@ -65,7 +66,7 @@ private:
     {
         const TPicture& picture = FImage.Picture();
         if (!picture.Graphic() || FFailed) return;
-        const bool doubleSize = DevicePixelRatio() >= 1.5 && picture.DoubleSize();
+        const bool doubleSize = UseDoubleSizePicture(DevicePixelRatio()) && picture.DoubleSize();
         const TGraphic* graphic = doubleSize ? picture.DoubleSize() : picture.Graphic();
         if (graphic == FShown) return;
         const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);

@@ -21,14 +21,17 @@ public:
         input.SetAttr("id", id);
         input.SetAttr("autocomplete", "off");
         input.SetAttr("spellcheck", "false");
-        input.SetInt("maxLength", 32767);
+        input.SetInt("maxLength", TLabeledEdit::MaxLength);
         Attach(std::move(input), parent);
         Element().AddStyles("padding: 0 3px; border: 1px solid #7a7a7a; background-color: #ffffff");
         Listen(Element(), "input", [this](const TDomEvent&) {
             const UnicodeString text = Element().GetString("value");
             Guarded([&] { FEdit.UserEditText(text); });
             Changed(TChange::Text);
+            ReportSelection();
         });
+        for (const char* type : {"select", "keyup", "mouseup", "selectionchange"})
+            Listen(Element(), type, [this](const TDomEvent&) { ReportSelection(); });
         MirrorAll();
     }
 
@@ -41,7 +44,13 @@ protected:
     {
         switch (what) {
         case TChange::Text:
-            if (Element().GetString("value") != FEdit.Text()) Element().SetString("value", FEdit.Text());
+            if (Element().GetString("value") != FEdit.Text()) {
+                Element().SetString("value", FEdit.Text());
+                MirrorSelection();
+            }
+            break;
+        case TChange::Selection:
+            MirrorSelection();
             break;
         case TChange::Label: {
             const TBoundLabel& label = FEdit.EditLabel();
@@ -68,6 +77,22 @@ protected:
     }
 
 private:
+    void MirrorSelection() const
+    {
+        Element().SetSelection(FEdit.SelStart(), FEdit.SelStart() + FEdit.SelLength());
+    }
+
+    // The browser moved the caret or selection (arrows, the mouse, an edit): the control
+    // learns where it is.
+    void ReportSelection()
+    {
+        if (Element().GetString("value") != FEdit.Text()) return;
+        const int start = Element().GetInt("selectionStart");
+        const int end = Element().GetInt("selectionEnd");
+        if (start == FEdit.SelStart() && end - start == FEdit.SelLength()) return;
+        Guarded([&] { FEdit.UserSelect(start, end - start); });
+    }
+
     TLabeledEdit& FEdit;
     TDomNode FLabel;
 };

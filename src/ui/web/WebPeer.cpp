@@ -1,10 +1,9 @@
-// The common part of the browser peers, and the factory that gives each control its peer.
+// The common part of the browser peers.
 
 #include "ui/web/WebPeers.h"
 
 #include "ui/Application.h"
 #include "ui/Form.h"
-#include "ui/PeerKinds.h"
 
 TWebPeer::TWebPeer(TControl& control) : FControl(control) {}
 
@@ -83,37 +82,43 @@ void TWebPeer::Mirror(TChange what)
     }
 }
 
-const TDomNode* PeerElement(const TControl& control)
-{
-    const auto* peer = dynamic_cast<const TWebPeer*>(control.Peer());
-    return peer ? &peer->Element() : nullptr;
-}
-
 namespace {
 
-const TDomNode* ContainerOf(const TControl* control)
+TKeyInput KeyOf(const TDomEvent& e)
 {
-    const auto* peer = control ? dynamic_cast<const TWebPeer*>(control->Peer()) : nullptr;
-    return peer ? &peer->Container() : nullptr;
-}
-
-std::unique_ptr<TWebPeer> MakePeer(TControl& control)
-{
-    if (auto* form = dynamic_cast<TForm*>(&control)) return MakeFormPeer(*form);
-    const TDomNode* parent = ContainerOf(control.Parent());
-    if (!parent) return nullptr;  // a control on no shown form
-    return WithPeerKind(control, [parent](auto& c) { return MakeChildPeer(c, *parent); });
-}
-
-void CreatePeersOf(TControl& control)
-{
-    if (!control.Peer()) {
-        if (auto peer = MakePeer(control)) control.SetPeer(std::move(peer));
-    }
-    if (auto* win = dynamic_cast<TWinControl*>(&control))
-        for (TControl* child : win->Controls()) CreatePeersOf(*child);
+    static const struct {
+        const char16_t* Name;
+        TKey Key;
+    } keys[] = {
+        {u"Backspace", TKey::Backspace}, {u"Delete", TKey::Delete},   {u"Insert", TKey::Insert},
+        {u"Enter", TKey::Enter},         {u"Escape", TKey::Escape},   {u"Tab", TKey::Tab},
+        {u" ", TKey::Space},             {u"ArrowLeft", TKey::Left},  {u"ArrowRight", TKey::Right},
+        {u"ArrowUp", TKey::Up},          {u"ArrowDown", TKey::Down},  {u"Home", TKey::Home},
+        {u"End", TKey::End},             {u"PageUp", TKey::PageUp},   {u"PageDown", TKey::PageDown},
+        {u"F4", TKey::F4},               {u"a", TKey::A},             {u"c", TKey::C},
+        {u"v", TKey::V},                 {u"x", TKey::X},             {u"y", TKey::Y},
+        {u"z", TKey::Z},
+    };
+    TKeyInput key;
+    std::u16string name(e.String("key").view());
+    // A letter arrives in upper case while Shift is held (Ctrl+Shift+Z).
+    if (name.size() == 1 && name[0] >= u'A' && name[0] <= u'Z') name[0] = static_cast<char16_t>(name[0] - u'A' + u'a');
+    for (const auto& k : keys)
+        if (name == k.Name) key.Key = k.Key;
+    if (e.Bool("shiftKey")) key.Shift |= ssShift;
+    if (e.Bool("ctrlKey") || e.Bool("metaKey")) key.Shift |= ssCtrl;
+    if (e.Bool("altKey")) key.Shift |= ssAlt;
+    return key;
 }
 
 }  // namespace
 
-void CreatePeers(TForm& form) { CreatePeersOf(form); }
+bool OfferKey(const TDomEvent& e, const std::function<bool(const TKeyInput&)>& take)
+{
+    const TKeyInput key = KeyOf(e);
+    if (key.Key == TKey::None) return false;
+    bool taken = false;
+    Guarded([&] { taken = take(key); });
+    if (taken) e.PreventDefault();
+    return taken;
+}

@@ -2,10 +2,10 @@
 // The HTML elements behind the window library's controls. A peer belongs to its control,
 // mirrors the control's state into its elements and turns the user's raw input (the page's
 // events) into the control's User... calls, which decide what happens. Nothing here keeps
-// state of its own that the control does not hold, except what the page needs to show it
-// (the open list's highlight).
+// state of its own that the control does not hold.
 
 #include "ui/Control.h"
+#include "ui/Input.h"
 #include "ui/Peer.h"
 #include "ui/web/WebConvert.h"
 
@@ -60,11 +60,14 @@ private:
 };
 
 // Creates peers for form and every control on it that has none yet, parents before
-// children, so that the page's stacking follows the order the controls were created in.
+// children, so that the page's stacking follows the order the controls were created in
+// (WebPeerFactory.cpp).
 void CreatePeers(TForm& form);
 
-// The element of a control's peer; nullptr without a peer.
-const TDomNode* PeerElement(const TControl& control);
+// Offers a keydown event to a control as the neutral key record (⌘ counts as Ctrl): take
+// says whether the control took the key, and a key it took is kept from the browser. A key the
+// controls give no meaning to is not offered. Returns whether the key was taken.
+bool OfferKey(const TDomEvent& e, const std::function<bool(const TKeyInput&)>& take);
 
 // The peers, one file each (WebFormPeer.cpp, WebPanelPeer.cpp ...). Each places its elements
 // in parent, the container of the control's parent.
@@ -75,5 +78,3 @@ std::unique_ptr<TWebPeer> MakeChildPeer(TRadioGroup& group, const TDomNode& pare
 std::unique_ptr<TWebPeer> MakeChildPeer(TRadioButton& button, const TDomNode& parent);
 std::unique_ptr<TWebPeer> MakeChildPeer(TComboBox& box, const TDomNode& parent);
 std::unique_ptr<TWebPeer> MakeChildPeer(TLabeledEdit& edit, const TDomNode& parent);
-// Any other windowed control: a plain container, so that its children still show.
-std::unique_ptr<TWebPeer> MakeChildPeer(TWinControl& control, const TDomNode& parent);

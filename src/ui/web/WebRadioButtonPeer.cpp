@@ -53,28 +53,11 @@ protected:
     }
 
 private:
-    // The arrow keys move to the neighbouring button and check it, as the control rules; the
-    // browser's own handling (which follows the name attribute) is cancelled.
+    // The button decides what a key does (the arrows move to the neighbouring button and
+    // check it); the browser's own handling, which follows the name attribute, is cancelled.
     void Key(const TDomEvent& e)
     {
-        if (e.Bool("ctrlKey") || e.Bool("altKey") || e.Bool("metaKey")) return;
-        const UnicodeString key = e.String("key");
-        TArrowKey arrow;
-        if (key == u"ArrowLeft")
-            arrow = TArrowKey::Left;
-        else if (key == u"ArrowUp")
-            arrow = TArrowKey::Up;
-        else if (key == u"ArrowRight")
-            arrow = TArrowKey::Right;
-        else if (key == u"ArrowDown")
-            arrow = TArrowKey::Down;
-        else
-            return;
-        e.PreventDefault();
-        TRadioButton* target = &FButton;
-        Guarded([&] { target = FButton.UserArrow(arrow); });
-        FButton.RedrawGroup();
-        if (target) target->Changed(TChange::Focus);
+        OfferKey(e, [this](const TKeyInput& key) { return FButton.UserKey(key); });
     }
 
     TRadioButton& FButton;

@@ -3,14 +3,16 @@
     test_web.py SITE TEST-SITE [--shots FOLDER] [-k NAME-PART]
 
 SITE is the built site (out/web), TEST-SITE the same page with a damaged drawing
-(out/web-test). Each case loads the page afresh from a local static server and checks what
-the page shows against what the program must do: the controls' texts, selection and states,
-the focus, the drawings, the accessibility tree (Chromium's, read through the DevTools
-protocol), the error box. Keys and clicks go through chromedriver, which sends them as the
-DevTools protocol's trusted input events; an input method's composition and the clipboard go
-through the protocol directly.
+(out/web-test). Each case loads the page afresh from a local static server. First every case
+of the scenario table (tests/scenarios), replayed with real input by web_scenarios.py: the
+window's behaviour, which every program shares. Then what is the page's own: its start, its
+list's button and scrolling, the browser's own undo, the clipboard's plumbing, the drawings
+at each scale, the accessibility tree (Chromium's, read through the DevTools protocol), the
+error box, the layout and a phone's width, working offline. Keys and clicks go through
+chromedriver or the protocol, as the protocol's trusted input events.
 
-Prints one PASS/FAIL line per case and then "N passed, M failed"; exits 1 on a failure.
+Prints one PASS/FAIL/SKIP line per case, the number of table cases run and skipped, and then
+"N passed, M failed"; exits 1 on a failure.
 Runs under Debian's /usr/bin/python3 (python3-selenium).
 """
 
@@ -30,6 +32,11 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import scenarios
+import web_scenarios
+
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scenarios")
+
 BOLT_LABELS = ("ボルト頭直径 Ｄ", "ボルト頭高さ Ｈ")
 NUT_LABELS = ("ナット幅 Ｄ", "ナット厚さ Ｈ")
 SIZES = ["M3×0.5", "M4×0.7", "M5×0.8", "M6×1.0", "M8×1.25", "M10×1.5", "M12×1.75", "M14×2.0",
@@ -46,13 +53,21 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class QuietServer(socketserver.ThreadingTCPServer):
+    """Says nothing of a connection the browser dropped (a page left while it loaded)."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class Server:
     """A static server of one folder on a free port of 127.0.0.1, in a thread."""
 
     def __init__(self, folder):
         handler = functools.partial(QuietHandler, directory=folder)
         socketserver.TCPServer.allow_reuse_address = True
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+        self.httpd = QuietServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -184,61 +199,46 @@ class Page:
 # ---- the cases
 
 
+def case_scenario_reader(p):
+    """The page harness's reader of the scenario table refuses what it cannot read, naming the
+    line, and reads escapes and repeats, as the other harnesses' reader does."""
+    refused = [
+        ("step before a case", "  key Tab\n", ":1: a step before the first case"),
+        ("unknown input", "case a\n  press Tab\n", ':2: an unknown input "press"'),
+        ("unknown expectation", "case a\n  key Tab => colour=red\n", ':2: an unknown expectation "colour"'),
+        ("open quote", 'case a\n  type "M1\n', ":2: a text without its closing quote"),
+        ("platform value without a reason", "case a\n  key Tab => web:focus=none\n", "without a differs line"),
+        ("skip without reason", "case a\nskip web:\n  key Tab\n", ":2: a platform note needs its reason"),
+        ("unknown platform", "case a\nskip mac: no\n  key Tab\n", 'an unknown platform "mac"'),
+        ("case without steps", "case a\ncase b\n  key Tab\n", ':1: the case "a" has no step'),
+        ("same name twice", "case a b\n  key Tab\ncase a-b\n  key Tab\n", ":3: a second case named"),
+    ]
+    for name, text, says in refused:
+        try:
+            scenarios.parse_scenarios(text, "t.txt")
+        except scenarios.ScenarioError as e:
+            assert says in str(e), "%s: %s" % (name, e)
+        else:
+            raise AssertionError(name + ": read without complaint")
+    cases = scenarios.parse_scenarios('case a\ndiffers web: why\n  paste "M\\n\\u00D7"*2 => text="ab"*3 web:sel=1,2\n',
+                                      "t.txt")
+    step = cases[0].steps[0]
+    assert step.text == "M\n\u00D7M\n\u00D7", repr(step.text)
+    assert scenarios.expectations(step, "web") == {"text": "ababab", "sel": "1,2"}, step.expect
+    assert scenarios.expectations(step, "qt") == {"text": "ababab"}, step.expect
+    # The table itself: the same cases as the form tests' reader finds.
+    if p.table_names:
+        with open(p.table_names, encoding="utf-8") as f:
+            theirs = [line.split()[0].split("/", 1)[1] for line in f if line.startswith("  Replays/")]
+        ours = [case.test_name() for case in scenarios.read_scenarios(TABLE)]
+        assert ours == theirs, "the readers find other cases: %r" % sorted(set(ours) ^ set(theirs))
+
+
 def case_start(p):
     """Title, the activation's drawing and labels, focus on ボルト, empty edits."""
     assert p.d.title == "ネジ規格", p.d.title
     p.expect(focus="neji-rbtnBolt", text="-ネジ呼び寸法", m="", d="", h="", labels=BOLT_LABELS,
              bolt=True, nut=False, images=(True, False), expanded="false")
-
-
-def case_typing_completes(p):
-    """M, 1, 2 with the text selected: each completes, the rest selected, edits follow."""
-    p.focus_box_by_tab()
-    p.expect(start=0, end=len("-ネジ呼び寸法"))
-    for key, text, typed, edits in (("M", "M3×0.5", 1, ("3", "5.5", "3")),
-                                    ("1", "M10×1.5", 2, ("10", "16", "10")),
-                                    ("2", "M12×1.75", 3, ("12", "18", "12"))):
-        p.keys(key)
-        p.expect(text=text, start=typed, end=len(text), m=edits[0], d=edits[1], h=edits[2])
-
-
-def case_typing_no_entry(p):
-    """M then 7: M3 completes, M7 begins no entry, stays as typed, M3's row stays."""
-    p.focus_box_by_tab()
-    p.keys("M", "7")
-    p.expect(text="M7", start=2, end=2, m="3", d="5.5", h="3")
-
-
-def case_backspace_delete(p):
-    """Backspace removes the selected rest, then a character; Delete the one after the caret."""
-    p.focus_box_by_tab()
-    p.keys("M", "1")
-    p.expect(text="M10×1.5", start=2, end=7)
-    p.keys(Keys.BACKSPACE)
-    p.expect(text="M1", start=2, end=2)
-    p.keys(Keys.BACKSPACE)
-    p.expect(text="M", start=1, end=1)
-    p.keys(Keys.HOME, Keys.DELETE)
-    p.expect(text="", start=0, end=0)
-
-
-def case_paste(p):
-    """A paste replaces the selection; a multi-line paste is cut at its first line break."""
-    p.focus_box_by_tab()
-    p.paste("M16")
-    p.expect(text="M16", start=3, end=3, m="16", d="24", h="16")
-    p.chord(Keys.CONTROL, "a")
-    p.paste("M20\nM30\r\nM36")
-    p.expect(text="M20", start=3, end=3, m="20", d="30", h="20")
-
-
-def case_paste_limit(p):
-    """At most 255 code units: a longer paste is cut."""
-    p.focus_box_by_tab()
-    p.paste("M8" + "x" * 400)
-    s = p.state()
-    assert len(s["text"]) == 255 and s["text"].startswith("M8x"), s
-    p.expect(m="8", d="13", h="8")
 
 
 def case_paste_without_memory(p):
@@ -259,43 +259,59 @@ def case_paste_without_memory(p):
     p.expect(nut=True, labels=NUT_LABELS, m="8", d="13", h="6.5")
 
 
-def case_composition(p):
-    """An input method's text reaches the box when the composition ends, and completes."""
-    p.focus_box_by_tab()
-    p.cdp("Input.imeSetComposition", {"text": "ｍ", "selectionStart": 1, "selectionEnd": 1})
-    p.cdp("Input.imeSetComposition", {"text": "M1", "selectionStart": 2, "selectionEnd": 2})
-    p.cdp("Input.insertText", {"text": "M1"})
-    p.expect(text="M10×1.5", start=2, end=7, m="10", d="16", h="10")
+def case_cut_clipboard(p):
+    """A cut's text lands on the browser's clipboard; a cut with nothing selected leaves the
+    clipboard as it was."""
+    keys = web_scenarios.Driver(p)
+    read = ("const done = arguments[arguments.length - 1];"
+            " navigator.clipboard.readText().then(done, (e) => done('failed: ' + e));")
+    keys.clip("M8")
+    keys.key("Tab")
+    keys.type("M30")
+    keys.key("End")
+    keys.key("Ctrl+X")
+    held = p.d.execute_async_script(read)
+    assert held == "M8", "the clipboard holds %r after a cut of nothing" % held
+    p.expect(text="M30×3.5", m="30")
+    keys.key("Home")
+    keys.key("Shift+End")
+    keys.key("Ctrl+X")
+    held = p.d.execute_async_script(read)
+    assert held == "M30×3.5", "the clipboard holds %r after a cut" % held
+    p.expect(text="", m="30", d="45", h="30")
 
 
-def case_arrows_closed(p):
-    """Down and Up on the closed box choose the neighbouring entry."""
-    p.focus_box_by_tab()
-    p.keys(Keys.ARROW_DOWN)
-    p.expect(text="M3×0.5", m="3", expanded="false")
-    p.keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
-    p.expect(text="M5×0.8", m="5", d="8.5", h="5")
-    p.keys(Keys.ARROW_UP)
-    p.expect(text="M4×0.7", m="4", d="7", h="4")
-
-
-def case_open_list_keys(p):
-    """Alt+Down opens the list; the arrows put entries into the box; Enter closes; F4 too."""
+def case_open_list_ends(p):
+    """The page's own list: End and Home highlight its ends and scroll them into view; opened
+    again, the list shows the chosen entry."""
+    in_view = ("const l = document.getElementById('neji-cboxTapSize-list');"
+               " const o = document.getElementById(arguments[0]);"
+               " return o.offsetTop >= l.scrollTop && o.offsetTop + o.offsetHeight <= l.scrollTop + l.clientHeight;")
     p.focus_box_by_tab()
     p.chord(Keys.ALT, Keys.ARROW_DOWN)
-    p.expect(expanded="true", listHidden=False)
-    p.keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ARROW_DOWN)
-    p.expect(text="M5×0.8", m="5", expanded="true")
-    active = p.el("cboxTapSize").get_attribute("aria-activedescendant")
-    assert active == "neji-cboxTapSize-list-2", active
     p.keys(Keys.END)
-    p.expect(text="M64×6.0", m="64", d="96", h="64")
+    p.expect(text="M64×6.0", m="64", d="96", h="64", expanded="true")
+    assert p.el("cboxTapSize").get_attribute("aria-activedescendant") == "neji-cboxTapSize-list-16"
+    assert p.js(in_view, "neji-cboxTapSize-list-16"), "the highlighted last entry is out of view"
     p.keys(Keys.ENTER)
-    p.expect(expanded="false", listHidden=True, text="M64×6.0")
+    p.expect(expanded="false", listHidden=True)
     p.keys(Keys.F4)
-    p.expect(expanded="true")
-    p.keys(Keys.HOME, Keys.ESCAPE)
-    p.expect(expanded="false", text="M3×0.5", m="3")
+    assert p.js(in_view, "neji-cboxTapSize-list-16"), "the list opens away from the chosen entry"
+    p.keys(Keys.HOME)
+    p.expect(text="M3×0.5", m="3", d="5.5", h="3")
+    assert p.js(in_view, "neji-cboxTapSize-list-0"), "the highlighted first entry is out of view"
+
+
+def case_wheel_scrolls_page(p):
+    """The wheel over the focused size box scrolls the page and leaves the size alone."""
+    p.open(viewport=(700, 300))
+    p.focus_box_by_tab()
+    x, y = p.js("const r = document.getElementById('neji-cboxTapSize').getBoundingClientRect();"
+                " return [r.left + r.width / 2, r.top + r.height / 2];")
+    p.cdp("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y})
+    p.cdp("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": x, "y": y, "deltaX": 0, "deltaY": 100})
+    p.wait(lambda: p.js("return window.scrollY") > 0, "the page to scroll")
+    p.expect(text="-ネジ呼び寸法", m="", d="", h="", focus="neji-cboxTapSize")
 
 
 def case_list_click(p):
@@ -311,62 +327,6 @@ def case_list_click(p):
     p.expect(text="M20×2.5", m="20", d="30", h="20", expanded="false")
 
 
-def case_radio_click_and_arrows(p):
-    """ナット clicked: nut drawing and labels; the arrows move back and forth and check."""
-    p.el("rbtnNut").click()
-    p.expect(nut=True, bolt=False, labels=NUT_LABELS, images=(False, True), m="0", d="0", h="0")
-    p.keys(Keys.ARROW_LEFT)
-    p.expect(bolt=True, nut=False, focus="neji-rbtnBolt", labels=BOLT_LABELS, images=(True, False))
-    p.keys(Keys.ARROW_DOWN)
-    p.expect(nut=True, focus="neji-rbtnNut", labels=NUT_LABELS)
-    # Clicking the checked button changes nothing.
-    p.el("rbtnNut").click()
-    p.expect(nut=True, bolt=False)
-    tab = p.js("return [document.getElementById('neji-rbtnBolt').tabIndex,"
-               " document.getElementById('neji-rbtnNut').tabIndex]")
-    assert tab == [-1, 0], "only the checked button is a tab stop: %r" % tab
-
-
-def case_tab_order(p):
-    """Tab: ボルト, the size box, M, D, H, and round again; Shift+Tab backwards."""
-    order = ["neji-rbtnBolt", "neji-cboxTapSize", "neji-leditM", "neji-leditD", "neji-leditH", "neji-rbtnBolt"]
-    p.expect(focus=order[0])
-    for want in order[1:]:
-        p.keys(Keys.TAB)
-        p.expect(focus=want)
-    for want in reversed(order[:-1]):
-        p.chord(Keys.SHIFT, Keys.TAB)
-        p.expect(focus=want)
-
-
-def case_e2e_m10_nut_choice(p):
-    """The end-to-end scenario: typed M10, then ナット, then M3×0.5 from the list."""
-    p.focus_box_by_tab()
-    p.keys("M", "1", "0")
-    p.expect(text="M10×1.5", m="10", d="16", h="10")
-    p.el("rbtnNut").click()
-    p.expect(m="10", d="17", h="8", labels=NUT_LABELS, images=(False, True))
-    p.el("cboxTapSize").click()
-    p.chord(Keys.ALT, Keys.ARROW_DOWN)
-    p.d.find_element(By.ID, "neji-cboxTapSize-list-0").click()
-    p.expect(text="M3×0.5", m="3", d="5.5", h="2.4")
-    p.el("rbtnBolt").click()
-    p.expect(m="3", d="5.5", h="3")
-
-
-def undo_keys(*keys):
-    """A key chord: the modifiers held while the last key is pressed."""
-    def press(p):
-        chain = ActionChains(p.d)
-        for k in keys[:-1]:
-            chain.key_down(k)
-        chain.send_keys(keys[-1])
-        for k in reversed(keys[:-1]):
-            chain.key_up(k)
-        chain.perform()
-    return press
-
-
 def history_input(kind):
     """The browser's own undo or redo (its edit menu) as the beforeinput it sends."""
     def press(p):
@@ -378,15 +338,15 @@ def history_input(kind):
     return press
 
 
+# The Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z keys are rows of the scenario table.
 UNDO_GESTURES = [
-    ("Ctrl+Z, Ctrl+Y", undo_keys(Keys.CONTROL, "z"), undo_keys(Keys.CONTROL, "y")),
-    ("Ctrl+Z, Ctrl+Shift+Z", undo_keys(Keys.CONTROL, "z"), undo_keys(Keys.CONTROL, Keys.SHIFT, "z")),
     ("historyUndo, historyRedo", history_input("historyUndo"), history_input("historyRedo")),
 ]
 
 
 def case_undo(p):
-    """Undo and redo walk the box's own history: text, selection, and M, D and H with them."""
+    """The browser's own undo and redo walk the box's history: text, selection, and M, D and H
+    with them."""
     edit = ("text", "start", "end")
     values = edit + ("m", "d", "h")
 
@@ -501,6 +461,12 @@ def case_double_size(p):
     assert size == [1120, 820, 560], size
     assert p.js(double_size) == ["bolt@2x.jpg", "nut@2x.jpg"], p.js(double_size)
     p.screenshot(p.shots, "web-dpr2.png")
+    # The page fetches from the scale where the program starts to show the double-size picture.
+    for ratio, width, fetched in ((1.25, 1120, ["bolt@2x.jpg", "nut@2x.jpg"]), (1.2, 560, [])):
+        p.open(viewport=(700, 700), ratio=ratio)
+        p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == width,
+               "the drawing of %d px at %g" % (width, ratio))
+        assert p.js(double_size) == fetched, (ratio, p.js(double_size))
     p.open()
     size = p.js("const i = document.querySelector('img'); return [i.naturalWidth, i.naturalHeight];")
     p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the 1x drawing")
@@ -619,6 +585,8 @@ def main():
     parser.add_argument("test_site")
     parser.add_argument("--shots", default="")
     parser.add_argument("-k", default="")
+    parser.add_argument("--table-names", default="",
+                        help="the form tests' list of the table's cases (--gtest_list_tests)")
     args = parser.parse_args()
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
@@ -630,9 +598,41 @@ def main():
     page.test_url = test_server.url
     page.site = args.site
     page.shots = args.shots
+    page.table_names = args.table_names
     passed = failed = skipped = 0
     started = time.time()
     try:
+        # The scenario table first: every case runs, or is skipped with its reason. A case with
+        # an input method's commit runs once for each way a commit reaches a page.
+        run = table_skipped = 0
+        for case in scenarios.read_scenarios(TABLE):
+            name = "table/" + case.test_name()
+            if args.k and args.k not in name:
+                continue
+            if web_scenarios.PLATFORM in case.skip:
+                table_skipped += 1
+                skipped += 1
+                print("SKIP: %s — %s" % (name, case.skip[web_scenarios.PLATFORM]), flush=True)
+                continue
+            run += 1
+            commits = any(step.input == "commit" for step in case.steps)
+            for way in web_scenarios.Driver.COMMITS if commits else web_scenarios.Driver.COMMITS[:1]:
+                run_name = name + (" (commit as %s)" % way if commits else "")
+                try:
+                    failures = web_scenarios.run_case(case, web_scenarios.Driver(page, way))
+                except Exception as e:
+                    failures = ["%s:%d (%s): %s" % (case.file, case.line, case.name, e)]
+                    traceback.print_exc()
+                if failures:
+                    failed += 1
+                    print("FAIL: %s — %s" % (run_name, "; ".join(failures)), flush=True)
+                    page.screenshot(args.shots, "FAILED-%s.png" % case.test_name())
+                else:
+                    passed += 1
+                    differs = case.differs.get(web_scenarios.PLATFORM)
+                    print("PASS: %s — %s%s" % (run_name, case.name, " (differs: %s)" % differs if differs else ""),
+                          flush=True)
+        print("scenario table: %d cases run, %d skipped" % (run, table_skipped), flush=True)
         for name, fn in CASES:
             if args.k and args.k not in name:
                 continue

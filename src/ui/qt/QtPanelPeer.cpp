@@ -18,8 +18,8 @@ void DrawBevel(QPainter& painter, QRect& rect, TBevelCut cut, int width)
         rect.adjust(width, width, -width, -width);
         return;
     }
-    const QColor light = MapColor(0xFF000014);   // button highlight
-    const QColor shadow = MapColor(0xFF000010);  // button shadow
+    const QColor light = MapColor(clBtnHighlight);
+    const QColor shadow = MapColor(clBtnShadow);
     const QColor& topLeft = cut == TBevelCut::bvRaised ? light : shadow;
     const QColor& bottomRight = cut == TBevelCut::bvRaised ? shadow : light;
     for (int i = 0; i < width && rect.width() > 0 && rect.height() > 0; ++i) {

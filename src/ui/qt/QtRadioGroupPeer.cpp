@@ -23,9 +23,9 @@ protected:
         QPainter painter(this);
         const QFontMetrics metrics(font());
         const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
-        painter.setPen(MapColor(0xFF000010));  // button shadow
+        painter.setPen(MapColor(clBtnShadow));
         painter.drawRect(frame.adjusted(0, 0, -1, -1));
-        painter.setPen(MapColor(0xFF000014));  // button highlight
+        painter.setPen(MapColor(clBtnHighlight));
         painter.drawRect(frame.adjusted(1, 1, 0, 0));
         if (title().isEmpty()) return;
         const QRect text(8, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());

@@ -4,7 +4,7 @@
 
 add_library(neji_ui_web STATIC
   src/ui/web/WebBackend.cpp
-  src/ui/web/WebConvert.cpp
+  src/ui/web/WebDom.cpp
   src/ui/web/WebPeer.cpp
   src/ui/web/WebFormPeer.cpp
   src/ui/web/WebPanelPeer.cpp

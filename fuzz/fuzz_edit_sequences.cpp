@@ -53,8 +53,10 @@ private:
 
 // Every step on a long text costs time in proportion to its length, so the long repeats of
 // one input together stay within twice what the box holds (enough to run into its limit from
-// an empty box and again from a full one), and an input has at most kMaxSteps steps.
-constexpr int kMaxSteps = 200;
+// an empty box and again from a full one). Every step reads at least one byte, so an input of
+// up to kMaxSteps bytes (the test command's longest) is read to its end; the cap only bounds
+// the time of a longer one.
+constexpr int kMaxSteps = 2048;
 
 class TSequence {
 public:

@@ -20,16 +20,21 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   XDG_RUNTIME_DIR=$(mktemp -d)
   export XDG_RUNTIME_DIR
 fi
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$wm" "$xvfb" 2>/dev/null || true; }
+work=$(mktemp -d)
 wm=""
+PRIVATE_DISPLAY_PID=""
+cleanup() {
+  for pid in $wm $PRIVATE_DISPLAY_PID; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A display of its own, so that the screenshot and the close below reach only this program.
+source scripts/private-display.sh
+start_private_display "$work" -screen 0 1024x768x24 || { echo "run: no virtual display could be started" >&2; exit 1; }
+display=$DISPLAY
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
-sleep 0.5
+for _ in $(seq 50); do DISPLAY=$display wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 
 DISPLAY=$display ./build/NejiKikaku &
 app=$!

@@ -53,16 +53,20 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
 cmake --build build-fuzz -j "$JOBS" --target fuzz_number_after fuzz_edit_sequences fuzz_jpeg_check
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-# fuzz TARGET RUNS MAX_LEN [SEED-FOLDER]: a bounded run from a fresh corpus.
+# fuzz TARGET RUNS MAX_LEN [SEED-FOLDER|-] [LIBFUZZER-FLAG...]: a bounded run from a fresh corpus.
 fuzz() {
+    local target=$1 runs=$2 max_len=$3 seeds=${4:--}
+    shift $(($# < 4 ? $# : 4))
     rm -rf "${corpus:?}"/*
-    if [[ -n ${4:-} ]]; then cp "$4"/* "$corpus"/ 2>/dev/null || true; fi
-    (cd "$corpus" && "$ROOT/build-fuzz/fuzz/$1" -runs="$2" -max_len="$3" -seed=1 \
-      -print_final_stats=1 -artifact_prefix="$ROOT/build-fuzz/$1-" "$corpus" 2>&1 | tail -n 6)
-    echo "fuzz $1: $2 inputs, no finding"
+    if [[ $seeds != - ]]; then cp "$seeds"/* "$corpus"/ 2>/dev/null || true; fi
+    (cd "$corpus" && "$ROOT/build-fuzz/fuzz/$target" -runs="$runs" -max_len="$max_len" -seed=1 "$@" \
+      -print_final_stats=1 -artifact_prefix="$ROOT/build-fuzz/$target-" "$corpus" 2>&1 | tail -n 6)
+    echo "fuzz $target: $runs inputs, no finding"
 }
 fuzz fuzz_number_after "$FUZZ_RUNS" 512 fuzz/corpus
-fuzz fuzz_edit_sequences "$FUZZ_EDIT_RUNS" 2048
+# Without -len_control=0 libFuzzer grows its inputs slowly from a few bytes, and a bounded run
+# of edit sequences would never get past short ones.
+fuzz fuzz_edit_sequences "$FUZZ_EDIT_RUNS" 2048 - -len_control=0
 fuzz fuzz_jpeg_check "$FUZZ_JPEG_RUNS" 8192 tests/fixtures/jpeg
 
 echo "== Windows program: cross-built, read back, tested under wine64"

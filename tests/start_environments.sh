@@ -28,23 +28,12 @@ trap 'exit 130' INT TERM HUP
 
 # A virtual X display of our own for the rows that need one that answers.
 XDISPLAY=""
-for n in $(seq 200 260); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -nolisten tcp -noreset -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 100); do
-        DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
-        kill -0 "$XVFB_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    if read -r pid <"/tmp/.X$n-lock" 2>/dev/null && [[ $pid == "$XVFB_PID" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-        XDISPLAY=":$n"
-        break
-    fi
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=""
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/private-display.sh"
+if start_private_display "$WORK" -noreset -screen 0 1024x768x24 2>/dev/null; then
+    XVFB_PID=$PRIVATE_DISPLAY_PID
+    XDISPLAY=$DISPLAY
+fi
+unset DISPLAY
 
 # Font configurations: DejaVu alone (no Japanese), and no fonts at all.
 for config in dejavu empty; do

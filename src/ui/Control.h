@@ -97,7 +97,11 @@ class TWinControl : public TControl {
 public:
     ~TWinControl() override;
 
-    // Children in the order they were added: later ones lie on top.
+    // Children in the order they were added. Where they overlap, the Qt and the browser
+    // backends draw a later one over an earlier one (their peers are made in this order; a
+    // peer made again later lies over all its siblings). Win32 keeps its window order the
+    // other way round: the first child is the top window, the order that Tab and screen
+    // readers follow there, and a group box lets the windows over it show through.
     const std::vector<TControl*>& Controls() const { return FControls; }
 
     int TabOrder() const { return FTabOrder; }

@@ -1,17 +1,29 @@
 #include "data/TapSizeTable.h"
+#include "support/StandardSizes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
 
-const std::vector<UnicodeString> kSizeList = {
-    u"M3×0.5",  u"M4×0.7",  u"M5×0.8",  u"M6×1.0",  u"M8×1.25", u"M10×1.5",
-    u"M12×1.75", u"M14×2.0", u"M16×2.0", u"M20×2.5", u"M24×3.0", u"M30×3.5",
-    u"M36×4.0", u"M42×4.5", u"M48×5.0", u"M56×5.5", u"M64×6.0",
-};
+// The size list's 17 entries, in order.
+const std::vector<UnicodeString> kSizeList = [] {
+    std::vector<UnicodeString> names;
+    for (const TStandardSize& s : kStandardSizes) names.emplace_back(s.Name);
+    return names;
+}();
+
+// A value of the typed table as a number.
+double Mm(const char16_t* text)
+{
+    std::string ascii;
+    for (const char16_t* c = text; *c; ++c) ascii += static_cast<char>(*c);
+    return std::strtod(ascii.c_str(), nullptr);
+}
 
 TEST(TapSizeTable, ConstantRows)
 {
@@ -35,18 +47,18 @@ TEST(TapSizeTable, KeysOfNames)
     for (const auto& c : cases) EXPECT_EQ(TapSizeKey(c.name), c.key) << UnicodeString(c.name);
 }
 
-TEST(TapSizeTable, SizeListFillsEveryRowInOrder)
+TEST(TapSizeTable, SizeListFillsEveryRowInOrderWithTheStandardsValues)
 {
-    const std::int32_t expectedKeys[] = {3, 4, 5, 6, 8, 10, 12, 14, 16, 20, 24, 30, 36, 42, 48, 56, 64};
     const auto table = BuildTapSizeTable(kSizeList);
-    const auto rows = TapSizeConstants();
-    for (size_t i = 0; i < kSizeList.size(); ++i) {
-        EXPECT_EQ(TapSizeKey(kSizeList[i]), expectedKeys[i]);
-        EXPECT_EQ(table[i].M, rows[i].M);
-        EXPECT_EQ(table[i].BoltD, rows[i].BoltD);
-        EXPECT_EQ(table[i].BoltH, rows[i].BoltH);
-        EXPECT_EQ(table[i].NutD, rows[i].NutD);
-        EXPECT_EQ(table[i].NutH, rows[i].NutH);
+    for (size_t i = 0; i < kStandardSizes.size(); ++i) {
+        const TStandardSize& s = kStandardSizes[i];
+        const UnicodeString where(s.Name);
+        EXPECT_EQ(TapSizeKey(kSizeList[i]), Mm(s.M)) << where;
+        EXPECT_EQ(table[i].M, Mm(s.M)) << where;
+        EXPECT_EQ(table[i].BoltD, Mm(s.BoltD)) << where;
+        EXPECT_EQ(table[i].BoltH, Mm(s.BoltH)) << where;
+        EXPECT_EQ(table[i].NutD, Mm(s.NutD)) << where;
+        EXPECT_EQ(table[i].NutH, Mm(s.NutH)) << where;
     }
 }
 

@@ -33,13 +33,9 @@ fail() { echo "run_desktop: FAIL: $*" >&2; exit 1; }
 
 # A display of our own. -noreset keeps the resources set with xrdb when the last client
 # leaves.
-display=140
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1920x1600x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+source "$HERE/../../scripts/private-display.sh"
+start_private_display "$work" -screen 0 1920x1600x24 -noreset || fail "Xvfb did not start"
+xvfb_pid=$PRIVATE_DISPLAY_PID
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING \
   XDG_CURRENT_DESKTOP KDE_SESSION_VERSION QT_QPA_PLATFORMTHEME
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"

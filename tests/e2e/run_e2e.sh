@@ -111,25 +111,12 @@ wait_for() {
 # ---------------------------------------------------------------------------------------
 # Display, window manager, program
 
+source "$SOURCE_DIR/scripts/private-display.sh"
 start_display() {
-    local n pid
-    for n in $(seq 120 199); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -nolisten tcp -noreset -screen 0 1280x1024x24 -dpi 96 >"$WORK/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        # -noreset: else the server resets when its last client leaves, the readiness probe
-        # below, and a client connecting just then is turned away. Ready when it answers and
-        # the lock is ours (another server may have taken the number in the meantime).
-        if wait_for 10 env DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 &&
-            read -r pid <"/tmp/.X$n-lock" 2>/dev/null && [[ $pid == "$XVFB_PID" ]] &&
-            kill -0 "$XVFB_PID" 2>/dev/null; then
-            export DISPLAY=":$n"
-            return 0
-        fi
-        stop "$XVFB_PID"
-        XVFB_PID=""
-    done
-    return 1
+    # -noreset: a server that resets when its last client leaves turns away a client that
+    # connects just then.
+    start_private_display "$WORK" -noreset -screen 0 1280x1024x24 -dpi 96 || return 1
+    XVFB_PID=$PRIVATE_DISPLAY_PID
 }
 
 if ((WINE)); then

@@ -1,10 +1,13 @@
 // The main window's behaviour, driven only through the controls' user-input calls.
 #include "forms/Quorvel_.h"
+#include "data/TapSizeTable.h"
 #include "support/FakeBackend.h"
+#include "support/StandardSizes.h"
 #include "ui/Application.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -117,22 +120,38 @@ TEST_F(MainWindow, KindSwitchSwapsDrawingLabelsAndValues)
     ExpectEdits(u"10", u"16", u"10");
 }
 
-TEST_F(MainWindow, SmallestAndLargestSizesBothKinds)
+// Every size of the list, chosen in the box, shows the standards' values for both kinds.
+TEST_F(MainWindow, EverySizeShowsTheStandardsValuesForBothKinds)
 {
     Show();
-    struct Case { const char16_t* entry; const char16_t* bolt[3]; const char16_t* nut[3]; };
-    const Case cases[] = {
-        {u"M3×0.5", {u"3", u"5.5", u"3"}, {u"3", u"5.5", u"2.4"}},
-        {u"M4×0.7", {u"4", u"7", u"4"}, {u"4", u"7", u"3.2"}},
-        {u"M8×1.25", {u"8", u"13", u"8"}, {u"8", u"13", u"6.5"}},
-        {u"M64×6.0", {u"64", u"96", u"64"}, {u"64", u"95", u"51"}},
-    };
-    for (const auto& c : cases) {
+    for (const TStandardSize& s : kStandardSizes) {
+        const std::string where = UnicodeString(s.Name).ToUtf8();
+        const int index = form->cboxTapSize->Items().IndexOf(s.Name);
+        ASSERT_GE(index, 0) << where << " is not in the size list";
         form->rbtnBolt->UserClick();
-        form->cboxTapSize->UserChoose(form->cboxTapSize->Items().IndexOf(c.entry));
-        ExpectEdits(c.bolt[0], c.bolt[1], c.bolt[2], UnicodeString(c.entry).ToUtf8());
+        form->cboxTapSize->UserChoose(index);
+        ExpectEdits(s.M, s.BoltD, s.BoltH, where + ", bolt");
         form->rbtnNut->UserClick();
-        ExpectEdits(c.nut[0], c.nut[1], c.nut[2], UnicodeString(c.entry).ToUtf8());
+        ExpectEdits(s.M, s.NutD, s.NutH, where + ", nut");
+    }
+}
+
+// The layout's size names and the table's rows match one to one: each name's key has exactly
+// one row, and each row is named by exactly one entry.
+TEST_F(MainWindow, TheSizeListNamesEveryRowOfTheTableOnce)
+{
+    const TStrings& items = form->cboxTapSize->Items();
+    const auto rows = TapSizeConstants();
+    ASSERT_EQ(static_cast<size_t>(items.Count()), rows.size());
+    for (int i = 0; i < items.Count(); ++i) {
+        const std::int32_t key = TapSizeKey(items[i]);
+        const auto named = std::count_if(rows.begin(), rows.end(), [&](const TTapSizeEntry& r) { return r.M == key; });
+        EXPECT_EQ(named, 1) << items[i] << " (key " << key << ")";
+    }
+    for (const TTapSizeEntry& row : rows) {
+        int names = 0;
+        for (int i = 0; i < items.Count(); ++i) names += TapSizeKey(items[i]) == row.M;
+        EXPECT_EQ(names, 1) << "M" << row.M;
     }
 }
 

@@ -77,8 +77,8 @@ TEST(Layout, ControlsPlacesAndTree)
             EXPECT_EQ(r.control->Font().Name, UnicodeString(u"Tahoma"));
         }
     }
-    // Creation order is the stacking order: the pictures lie at the bottom, the frame under
-    // the buttons and the box that lie over it.
+    // Creation order is the children's order (see TWinControl::Controls for how each backend
+    // stacks it): the pictures first, the frame before the buttons and the box over it.
     const std::vector<TControl*> stack = {f.Image1, f.Image2, f.RadioGroup1, f.rbtnBolt, f.rbtnNut,
                                           f.cboxTapSize, f.leditM, f.leditD, f.leditH};
     EXPECT_EQ(f.Panel1->Controls(), stack);

@@ -88,19 +88,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# A display of its own: Xvfb picks a free number and writes it to the file descriptor.
-command -v Xvfb >/dev/null || { echo "wine-env.sh: Xvfb is not installed (package xvfb)" >&2; exit 2; }
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "${screen}x24" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 200); do
-  display=$(tr -dc 0-9 <"$work/display")
-  [[ -n $display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "wine-env.sh: Xvfb did not start" >&2; exit 2; }
-  sleep 0.05
-done
-[[ -n $display ]] || { echo "wine-env.sh: Xvfb gave no display number" >&2; exit 2; }
-export DISPLAY=":$display"
+# A display of its own.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/private-display.sh"
+start_private_display "$work" -screen 0 "${screen}x24" || { echo "wine-env.sh: no virtual display" >&2; exit 2; }
+xvfb_pid=$PRIVATE_DISPLAY_PID
 
 if ((wm)); then
   command -v openbox >/dev/null || { echo "wine-env.sh: openbox is not installed" >&2; exit 2; }

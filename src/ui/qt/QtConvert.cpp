@@ -119,23 +119,23 @@ QPalette FixedPalette()
     set(QPalette::Window, clBtnFace);
     set(QPalette::WindowText, clWindowText);
     set(QPalette::Base, clWindow);
-    set(QPalette::AlternateBase, 0xFF000016);  // 3D light
+    set(QPalette::AlternateBase, cl3DLight);
     set(QPalette::Text, clWindowText);
     set(QPalette::Button, clBtnFace);
     set(QPalette::ButtonText, clBtnText);
     set(QPalette::BrightText, clWhite);
     set(QPalette::Light, clBtnHighlight);
-    set(QPalette::Midlight, 0xFF000016);  // 3D light
+    set(QPalette::Midlight, cl3DLight);
     set(QPalette::Mid, clBtnShadow);
     set(QPalette::Dark, clBtnShadow);
-    set(QPalette::Shadow, 0xFF000015);  // 3D dark shadow
-    set(QPalette::Highlight, 0xFF00000D);
-    set(QPalette::HighlightedText, 0xFF00000E);
-    set(QPalette::ToolTipBase, 0xFF000018);
-    set(QPalette::ToolTipText, 0xFF000017);
-    set(QPalette::PlaceholderText, 0xFF000011);
-    set(QPalette::Link, 0xFF00001A);
-    const QColor gray = FixedColor(0xFF000011);
+    set(QPalette::Shadow, cl3DDkShadow);
+    set(QPalette::Highlight, clHighlight);
+    set(QPalette::HighlightedText, clHighlightText);
+    set(QPalette::ToolTipBase, clInfoBk);
+    set(QPalette::ToolTipText, clInfoText);
+    set(QPalette::PlaceholderText, clGrayText);
+    set(QPalette::Link, clHotLight);
+    const QColor gray = FixedColor(clGrayText);
     p.setColor(QPalette::Disabled, QPalette::WindowText, gray);
     p.setColor(QPalette::Disabled, QPalette::Text, gray);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, gray);

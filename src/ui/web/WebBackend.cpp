@@ -2,7 +2,7 @@
 
 #include "ui/Application.h"
 #include "ui/Form.h"
-#include "ui/web/WebConvert.h"
+#include "ui/web/WebDom.h"
 #include "ui/web/WebPeers.h"
 
 #include <deque>

@@ -7,7 +7,7 @@
 #include "ui/Control.h"
 #include "ui/Input.h"
 #include "ui/Peer.h"
-#include "ui/web/WebConvert.h"
+#include "ui/web/WebDom.h"
 
 #include <functional>
 #include <memory>

@@ -2,12 +2,14 @@
 // Waiting in the Win32 backend tests: the thread's messages are handled as the event loop
 // handles them while the test waits for what they bring about.
 
+#include "ui/Form.h"
 #include "ui/win32/Win32Backend.h"
 
 #include <windows.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // Handles messages until done() holds, for at most five seconds; false when it never did.
 inline bool WaitFor(const std::function<bool()>& done)
@@ -20,3 +22,25 @@ inline bool WaitFor(const std::function<bool()>& done)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
+
+// Whether a form has been activated since this watch was set on it: the form's OnActivate is
+// wrapped, so the test waits for the window's real activation (its handler has run) rather
+// than for something the handler happens to do. Set it before the form is shown.
+class TActivationWatch {
+public:
+    explicit TActivationWatch(TForm& form) : FSeen(std::make_shared<bool>(false))
+    {
+        form.OnActivate = [seen = FSeen, handler = form.OnActivate](TObject* sender) {
+            // Marked however the handler ends: one that throws has run too.
+            struct TMark {
+                bool& Seen;
+                ~TMark() { Seen = true; }
+            } mark{*seen};
+            if (handler) handler(sender);
+        };
+    }
+    bool operator()() const { return *FSeen; }
+
+private:
+    std::shared_ptr<bool> FSeen;
+};

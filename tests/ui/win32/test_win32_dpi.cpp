@@ -150,8 +150,9 @@ protected:
         app->SetBackend(CreateWin32Backend());
         app->Initialize();
         app->CreateForm(form);
+        const TActivationWatch activated(*form);
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(WaitFor([&] { return GetFocus() == Win(*form->rbtnBolt) && form->TapSizeCount == 17; }))
+        ASSERT_TRUE(WaitFor([&] { return GetFocus() == Win(*form->rbtnBolt) && activated(); }))
             << "the window did not become active with the focus on ボルト";
         // ナット and M10, as in the screenshots.
         form->rbtnNut->UserClick();

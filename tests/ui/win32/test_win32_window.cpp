@@ -127,8 +127,9 @@ protected:
 
     void Show()
     {
+        const TActivationWatch activated(*form);
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(WaitFor([&] { return GetFocus() == Win(*form->rbtnBolt) && form->TapSizeCount == 17; }))
+        ASSERT_TRUE(WaitFor([&] { return GetFocus() == Win(*form->rbtnBolt) && activated(); }))
             << "the window did not become active with the focus on ボルト";
     }
 
@@ -241,14 +242,15 @@ class Win32FirstShow : public Win32Window, public ::testing::WithParamInterface<
 TEST_P(Win32FirstShow, TakesTheCommandTheProgramWasStartedWith)
 {
     app->SetBackend(CreateWin32Backend(GetParam().Command));
+    const TActivationWatch activated(*form);
     app->Backend()->ShowForm(*form);
     HWND window = Win(*form);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) && (GetParam().Iconic || form->TapSizeCount == 17); }));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) && (GetParam().Iconic || activated()); }));
     EXPECT_EQ(IsZoomed(window) != FALSE, GetParam().Zoomed);
     EXPECT_EQ(IsIconic(window) != FALSE, GetParam().Iconic);
     // A window started minimised is activated, and so filled in, once it is restored.
     ShowWindow(window, SW_RESTORE);
-    ASSERT_TRUE(WaitFor([&] { return form->TapSizeCount == 17; }));
+    ASSERT_TRUE(WaitFor(activated));
     EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
     // Shown again later, the window is shown as usual, not as the start asked.
     form->SetVisible(false);

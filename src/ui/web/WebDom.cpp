@@ -1,4 +1,4 @@
-#include "ui/web/WebConvert.h"
+#include "ui/web/WebDom.h"
 
 #include "base/Resources.h"
 
@@ -274,8 +274,8 @@ std::string CssColor(TColor color)
     case clBtnText: return "#000000";
     case clWindow: return "#ffffff";
     case clBtnFace: return "#f0f0f0";
-    case 0xFF000010: return "#a0a0a0";  // button shadow
-    case 0xFF000014: return "#ffffff";  // button highlight
+    case clBtnShadow: return "#a0a0a0";
+    case clBtnHighlight: return "#ffffff";
     default: break;
     }
     if ((color >> 24) != 0) return "#000000";

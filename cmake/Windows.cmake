@@ -49,8 +49,9 @@ function(neji_add_windows_resources target)
 endfunction()
 
 # WIN32: the GUI subsystem (-mwindows); -municode: the entry point is wWinMain; --tsaware: the
-# program is terminal-server aware (it keeps nothing in the Windows folder or in HKLM), so a
-# Remote Desktop session does not redirect its files and registry for an old program.
+# program is terminal-server aware (it reads no INI file of the Windows folder and writes
+# nothing to HKLM), so that a Remote Desktop server runs it without the compatibility layer it
+# puts under older programs.
 add_executable(NejiKikaku WIN32 src/app/winmain.cpp src/app/RunProgram.cpp src/app/CommandLine.cpp)
 neji_add_windows_resources(NejiKikaku)
 target_link_options(NejiKikaku PRIVATE -municode -Wl,--tsaware)

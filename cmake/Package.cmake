@@ -2,14 +2,19 @@
 # the copyright file and the changelog; and the Debian package made of the installed files
 # (CPack, `bash scripts/package.sh`).
 
-install(FILES resources/jp.nejikikaku.NejiKikaku.metainfo.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+# The AppStream description, the manual page and the changelog name the project's version
+# (project() in CMakeLists.txt): they are made from their .in files here.
+configure_file(resources/jp.nejikikaku.NejiKikaku.metainfo.xml.in
+  "${CMAKE_CURRENT_BINARY_DIR}/jp.nejikikaku.NejiKikaku.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/jp.nejikikaku.NejiKikaku.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
 # The manual page and the changelog are installed compressed, without a name or time stamp
 # in the gzip header, so that the same sources give the same package.
 find_program(NEJI_GZIP gzip REQUIRED)
 configure_file(resources/NejiKikaku.1.in "${CMAKE_CURRENT_BINARY_DIR}/NejiKikaku.1" @ONLY)
+configure_file(resources/debian/changelog.in "${CMAKE_CURRENT_BINARY_DIR}/changelog" @ONLY)
 set(neji_docs "")
-foreach(doc IN ITEMS "${CMAKE_CURRENT_BINARY_DIR}/NejiKikaku.1" "${CMAKE_CURRENT_SOURCE_DIR}/resources/debian/changelog")
+foreach(doc IN ITEMS "${CMAKE_CURRENT_BINARY_DIR}/NejiKikaku.1" "${CMAKE_CURRENT_BINARY_DIR}/changelog")
   cmake_path(GET doc FILENAME name)
   add_custom_command(OUTPUT "${name}.gz"
     COMMAND sh -c "\"${NEJI_GZIP}\" -9n -c \"${doc}\" > \"${name}.gz\""

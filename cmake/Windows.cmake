@@ -24,14 +24,34 @@ add_library(neji_ui_win32 STATIC
 )
 target_link_libraries(neji_ui_win32 PUBLIC neji_ui neji_picture neji_base comctl32 gdi32 user32 ole32 oleaut32 oleacc imm32)
 
-# The icon, the manifest and the version record; the files they name are found beside app.rc.
-set_property(SOURCE resources/app.rc APPEND PROPERTY INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/resources")
-set_source_files_properties(resources/app.rc PROPERTIES OBJECT_DEPENDS
-  "${PROJECT_SOURCE_DIR}/resources/MAINICON.ico;${PROJECT_SOURCE_DIR}/resources/neji-kikaku.manifest;${PROJECT_SOURCE_DIR}/resources/version.rc")
+# The icon, the manifest and the version record (resources/app.rc). The manifest and the version
+# record carry the project's version: they are made here, in the build folder, from their .in
+# files; the icon is found beside app.rc.
+set(NEJI_RC_GENERATED_DIR "${CMAKE_BINARY_DIR}/resources")
+configure_file(resources/version.rc.in "${NEJI_RC_GENERATED_DIR}/version.rc" @ONLY)
+configure_file(resources/neji-kikaku.manifest.in "${NEJI_RC_GENERATED_DIR}/neji-kikaku.manifest" @ONLY)
+# neji_add_windows_resources(TARGET): the program's resources in TARGET (the program, and the
+# test programs that need its manifest). A source's properties belong to one directory: they
+# are set in the target's.
+function(neji_add_windows_resources target)
+  set(rc "${PROJECT_SOURCE_DIR}/resources/app.rc")
+  target_sources(${target} PRIVATE "${rc}")
+  set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} PROPERTY INCLUDE_DIRECTORIES
+    "${NEJI_RC_GENERATED_DIR}" "${PROJECT_SOURCE_DIR}/resources")
+  set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} PROPERTY OBJECT_DEPENDS
+    "${PROJECT_SOURCE_DIR}/resources/MAINICON.ico" "${NEJI_RC_GENERATED_DIR}/neji-kikaku.manifest"
+    "${NEJI_RC_GENERATED_DIR}/version.rc")
+endfunction()
 
-# WIN32: the GUI subsystem (-mwindows); -municode: the entry point is wWinMain.
-add_executable(NejiKikaku WIN32 src/app/winmain.cpp src/app/RunProgram.cpp resources/app.rc)
-target_link_options(NejiKikaku PRIVATE -municode)
+# WIN32: the GUI subsystem (-mwindows); -municode: the entry point is wWinMain; --tsaware: the
+# program is terminal-server aware (it reads no INI file of the Windows folder and writes
+# nothing to HKLM), so that a Remote Desktop server runs it without the compatibility layer it
+# puts under older programs.
+add_executable(NejiKikaku WIN32 src/app/winmain.cpp src/app/RunProgram.cpp src/app/CommandLine.cpp)
+neji_add_windows_resources(NejiKikaku)
+target_link_options(NejiKikaku PRIVATE -municode -Wl,--tsaware)
+# Printed by --version.
+set_property(SOURCE src/app/CommandLine.cpp APPEND PROPERTY COMPILE_DEFINITIONS NEJI_VERSION="${PROJECT_VERSION}")
 target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms neji_ui_win32)
 
 # The files that the program must hold as RCDATA resources, for the read-back check
@@ -50,4 +70,5 @@ endif()
 add_executable(startup_baseline_win32 WIN32 EXCLUDE_FROM_ALL bench/win32/baseline.cpp bench/win32/baseline.rc)
 target_link_options(startup_baseline_win32 PRIVATE -municode)
 target_link_libraries(startup_baseline_win32 PRIVATE comctl32 gdi32 user32 ole32 windowscodecs)
-set_property(SOURCE bench/win32/baseline.rc APPEND PROPERTY INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/resources")
+set_property(SOURCE bench/win32/baseline.rc APPEND PROPERTY INCLUDE_DIRECTORIES "${NEJI_RC_GENERATED_DIR}"
+  "${PROJECT_SOURCE_DIR}/resources")

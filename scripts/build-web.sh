@@ -32,12 +32,15 @@ else
   cmake --build build-web -j "$JOBS" --target NejiKikaku
 fi
 
+version=$(bash scripts/version.sh)
 # site OUT PROGRAM: the site in OUT with the program PROGRAM(.js, .wasm).
 site() {
   local out=$1 program=$2
   rm -rf "$out"
   mkdir -p "$out/icons"
-  cp resources/web/index.html resources/web/neji.css resources/web/start.js resources/web/manifest.webmanifest "$out/"
+  cp resources/web/index.html resources/web/neji.css resources/web/start.js "$out/"
+  # The web app manifest and the service worker's cache name carry the project's version.
+  sed "s/@VERSION@/$version/" resources/web/manifest.webmanifest > "$out/manifest.webmanifest"
   cp "$program.js" "$program.wasm" "$out/"
   # The files the page hands to the program itself (the double-size drawings), beside it.
   local file
@@ -53,7 +56,7 @@ site() {
   files=$(cd "$out" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)
   digest=$(cd "$out" && sha256sum $files | sha256sum | cut -c1-16)
   list=$(printf '%s\n' ./ $files | sed "s/.*/'&'/" | paste -sd, -)
-  sed -e "s/@DIGEST@/$digest/" -e "s|@FILES@|$list|" resources/web/sw.js.in > "$out/sw.js"
+  sed -e "s/@VERSION@/$version/" -e "s/@DIGEST@/$digest/" -e "s|@FILES@|$list|" resources/web/sw.js.in > "$out/sw.js"
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
 }
 site out/web build-web/NejiKikaku

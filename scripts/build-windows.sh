@@ -6,23 +6,29 @@
 #   out/windows/i686/NejiKikaku.exe     the 32-bit program (PE32), for old 32-bit Windows only
 # Both use the GUI subsystem and carry their runtime and resources; no DLL goes beside them.
 #
-#   build-windows.sh            both programs
-#   build-windows.sh --tests    also the 64-bit test programs (build-windows-x86_64/tests)
+#   build-windows.sh                 both programs
+#   build-windows.sh --tests         also the 64-bit test programs (build-windows-x86_64/tests)
+#   build-windows.sh --arch x86_64   one of the two programs only (i686 or x86_64)
 # The build folders are build-windows-i686 and build-windows-x86_64; JOBS sets the parallel
 # compile jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 tests=OFF
-case "${1:-}" in
-  "") ;;
-  --tests) tests=ON ;;
-  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
-esac
+arches=(i686 x86_64)
+while (($#)); do
+  case "$1" in
+    --tests) tests=ON; shift ;;
+    --arch)
+      [[ ${2:-} == i686 || ${2:-} == x86_64 ]] || { echo "usage: $0 [--tests] [--arch i686|x86_64]" >&2; exit 2; }
+      arches=("$2"); shift 2 ;;
+    *) echo "usage: $0 [--tests] [--arch i686|x86_64]" >&2; exit 2 ;;
+  esac
+done
 
 bash scripts/setup.sh --windows
 
-for arch in i686 x86_64; do
+for arch in "${arches[@]}"; do
   build=build-windows-$arch
   arch_tests=OFF
   [[ $arch == x86_64 ]] && arch_tests=$tests

@@ -1,44 +1,60 @@
 #!/usr/bin/env bash
-# Packs the 64-bit Windows program for download, into out/windows/:
+# Packs the Windows program for download, into out/windows/:
 #   NejiKikaku-<version>-x64-setup.exe     the installer (NSIS, 64-bit): per user, no
 #                                          administrator rights, Start-menu and uninstall
 #                                          entries, upgrades in place, /S for silent use
-#   NejiKikaku-<version>-x64-portable.zip  NejiKikaku-<version>/ with the exe, LICENSE.txt
-#                                          and ReadMe.txt
-# The version is the project's (CMakeLists.txt). Installs what it needs (scripts/setup.sh)
-# and builds the exes (scripts/build-windows.sh) when they are missing or older than a source.
+#   NejiKikaku-<version>-x64-portable.zip  NejiKikaku-<version>/ with the 64-bit exe,
+#                                          LICENSE.txt and ReadMe.txt
+#   NejiKikaku-<version>-x86.exe           the 32-bit program, for old 32-bit Windows: one
+#                                          file, used as it is
+# The version is the project's (scripts/version.sh), the one the exes were built with. Installs
+# what it needs (scripts/setup.sh) and builds the exes (scripts/build-windows.sh) when they are
+# missing or older than a source. With NEJI_SIGN_PKCS12 set, every exe it ships is signed
+# (scripts/sign-windows.sh).
 #
-#   package-windows.sh [--version V] [--out DIR]
-#       --version  another version number (the installer test builds a newer one this way)
-#       --out      another output folder
+#   package-windows.sh [--out DIR] [--x64-only]
+#       --out       another output folder
+#       --x64-only  only the installer and the zip, of the 64-bit program (the installer test's
+#                   newer build needs no more)
 # The text files are UTF-8 with a byte-order mark and CRLF line ends, so that every Notepad
 # shows their Japanese.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
-version=$(sed -n 's/^project(NejiKikaku VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(bash scripts/version.sh)
 out=out/windows
+arches=(x86_64 i686)
 while (($#)); do
   case "$1" in
-    --version) version=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    *) echo "usage: $0 [--version V] [--out DIR]" >&2; exit 2 ;;
+    --x64-only) arches=(x86_64); shift ;;
+    *) echo "usage: $0 [--out DIR] [--x64-only]" >&2; exit 2 ;;
   esac
 done
-[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
-  { echo "package-windows: the version '$version' is not MAJOR.MINOR.PATCH" >&2; exit 2; }
 
 bash scripts/setup.sh --windows >/dev/null
 
-exe=out/windows/x86_64/NejiKikaku.exe
-# Anything the exe is made of, newer than the exe, means it is stale. The installer's own
+# Anything an exe is made of, newer than the exe, means it is stale. The installer's own
 # files are not part of it.
-if [[ ! -f $exe ]] || [[ -n $(find src resources cmake CMakeLists.txt -path resources/installer -prune \
-                                  -o -type f -newer "$exe" -print -quit) ]]; then
-  echo "package-windows: building the exes"
-  bash scripts/build-windows.sh
-fi
+for arch in "${arches[@]}"; do
+  exe=out/windows/$arch/NejiKikaku.exe
+  if [[ ! -f $exe ]] || [[ -n $(find src resources cmake CMakeLists.txt -path resources/installer -prune \
+                                    -o -type f -newer "$exe" -print -quit) ]]; then
+    echo "package-windows: building the exes"
+    if ((${#arches[@]} == 1)); then
+      bash scripts/build-windows.sh --arch x86_64
+    else
+      bash scripts/build-windows.sh
+    fi
+    break
+  fi
+done
+# What is shipped says this version of itself, among the rest that tests/windows/check_exe.py
+# reads back.
+for arch in "${arches[@]}"; do
+  python3 tests/windows/check_exe.py --arch "$arch" --version "$version" "out/windows/$arch/NejiKikaku.exe" >/dev/null
+done
 
 mkdir -p "$out"
 stage=$(mktemp -d)
@@ -49,13 +65,26 @@ windows_text() {
 }
 windows_text LICENSE "$stage/LICENSE.txt"
 windows_text resources/installer/ReadMe.txt.in "$stage/ReadMe.txt"
-cp "$exe" "$stage/NejiKikaku.exe"
+cp out/windows/x86_64/NejiKikaku.exe "$stage/NejiKikaku.exe"
+bash scripts/sign-windows.sh "$stage/NejiKikaku.exe"
+# The finish page's picture: the program's icon, not NSIS's own picture.
+python3 scripts/make_installer_bitmap.py resources/icons/hicolor/128x128/apps/neji-kikaku.png "$stage/wizard.bmp"
 
 setup=$out/NejiKikaku-$version-x64-setup.exe
+# makensis runs SIGN on the uninstaller it writes into the installer, and on the installer.
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DEXE="$stage/NejiKikaku.exe" \
-  -DLICENSE="$stage/LICENSE.txt" -DICON="$ROOT/resources/MAINICON.ico" -DOUTFILE="$(realpath "$setup")" \
+  -DLICENSE="$stage/LICENSE.txt" -DICON="$ROOT/resources/MAINICON.ico" -DWIZARD="$stage/wizard.bmp" \
+  -DSIGN="$ROOT/scripts/sign-windows.sh" -DOUTFILE="$(realpath "$setup")" \
   resources/installer/NejiKikaku.nsi
 echo "package-windows: $setup"
+
+if [[ " ${arches[*]} " == *" i686 "* ]]; then
+  x86=$out/NejiKikaku-$version-x86.exe
+  cp out/windows/i686/NejiKikaku.exe "$x86.part"
+  bash scripts/sign-windows.sh "$x86.part"
+  mv -f "$x86.part" "$x86"
+  echo "package-windows: $x86"
+fi
 
 zip=$out/NejiKikaku-$version-x64-portable.zip
 python3 - "$stage" "NejiKikaku-$version" "$zip" <<'PY'

@@ -25,13 +25,14 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-dejavu-core
 )
 # The Windows program: mingw-w64 cross compilers (posix thread model), GoogleTest's sources,
-# wine64 on a virtual display for running the 64-bit exe and its tests, and NSIS for its
-# installer.
+# wine64 on a virtual display for running the 64-bit exe and its tests, NSIS for its
+# installer, and osslsigncode (with openssl for the test's certificate) for the code-signing
+# step a maintainer can switch on.
 WINDOWS_PACKAGES=(
   cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   googletest
   wine wine64 xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-noto-cjk python3
-  nsis
+  nsis osslsigncode openssl
 )
 # The browser program: Debian's emscripten (its JS optimizer needs node-acorn), GoogleTest's
 # sources for the tests under node, and headless Chromium driven by Selenium.

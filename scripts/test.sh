@@ -9,15 +9,18 @@
 #   4. the Windows program: both exes cross-built (scripts/build-windows.sh), their files read
 #      back (format, imports, icon, manifest, version record, resources), and the 64-bit
 #      tests run under wine64 on a virtual display (this machine cannot run the 32-bit exe);
-#      then the downloads (scripts/package-windows.sh): the portable zip read back, and the
-#      installer under wine64 through install, start, upgrade, refused downgrade, uninstall;
+#      then the downloads (scripts/package-windows.sh): read back, and the installer under
+#      wine64 through install, start, upgrade to a build at the next version, refused
+#      downgrade, refused and real uninstall; the code-signing step with a test certificate;
 #   5. the browser program: built with emscripten (scripts/build-web.sh), its unit and form
 #      tests run under node, its backend and end-to-end tests in headless Chromium
 #      (tests/ui/web/run_web_tests.sh: the scenario table with real keys, commits, clipboard,
 #      wheel and clicks, then the accessibility tree, error box, double-size drawing, phone
 #      width, offline after the server stops);
 #   6. the Debian package (scripts/package.sh), checked by lintian (no error, no warning), its
-#      AppStream description and desktop entry by appstreamcli, its dependencies by apt.
+#      AppStream description and desktop entry by appstreamcli, its dependencies by apt; and
+#      the version: in a copy of the tree at another one, the Linux program and its files
+#      built there say that version (tests/test_version.sh).
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -80,7 +83,8 @@ done
 bash tests/windows/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir build-windows-x86_64 --output-on-failure
 bash scripts/package-windows.sh
 # A prefix of its own: the installer test must start from a machine where nothing is installed.
-bash tests/windows/wine-env.sh --wm --timeout 600 --shell python3 tests/windows/test_installer.py out/windows
+bash tests/windows/wine-env.sh --wm --timeout 900 --shell python3 tests/windows/test_installer.py out/windows
+bash tests/windows/test_signing.sh out/windows
 echo "Windows stage: $((SECONDS - windows_start)) s"
 
 echo "== browser program: built with emscripten, unit and form tests under node, Chromium tests"
@@ -100,4 +104,6 @@ appstreamcli validate-tree --no-net "$unpacked"
 rm -rf "$unpacked"
 apt-get install --simulate "$ROOT/$deb" >/dev/null
 echo "package: $deb is lintian-clean, valid for appstreamcli, its dependencies resolve"
+echo "== the version: everything built in a copy at another version says it"
+JOBS=$JOBS bash tests/test_version.sh --linux
 echo "all test layers passed"

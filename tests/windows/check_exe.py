@@ -1,25 +1,55 @@
 #!/usr/bin/env python3
 """Reads a built NejiKikaku.exe back and checks what Windows and the user see of the file.
 
-    check_exe.py --arch i686|x86_64 [--rcdata FILE ...] [--rcdata-list LIST] EXE
+    check_exe.py --arch i686|x86_64 [--version V] [--rcdata FILE ...] [--rcdata-list LIST] EXE
 
-- the format: PE32 for i686, PE32+ for x86_64, the GUI subsystem;
+- the format: PE32 for i686, PE32+ for x86_64, the GUI subsystem, terminal-server aware;
 - imports from system DLLs only (the C++ runtime, libgcc and winpthread are linked in);
 - the icon group MAINICON: nine 24-bit images with a mask, 16 x 15 up to 256 x 255;
-- the manifest, resource 1 of type 24: Common Controls 6.0.0.0, run as invoker, aware of
-  each monitor's DPI (dpiAwareness PerMonitorV2 first, dpiAware true/pm);
-- the version record: file and product version 1.0.0.0, ProductVersion "1.0";
+- the manifest, resource 1 of type 24: the program's identity at version V.0, Common
+  Controls 6.0.0.0, run as invoker, aware of each monitor's DPI (dpiAwareness PerMonitorV2
+  first, dpiAware true/pm), made for Windows 10 and 11, 8.1, 8, 7 and Vista (supportedOS);
+- the version record: file and product version V.0, the strings FileVersion "V.0" and
+  ProductVersion "V", the product and file names, the publisher and copyright (the
+  installer's); V is the project's version (scripts/version.sh) unless --version names one;
 - every FILE given with --rcdata, or named by a line of LIST (the build writes
   rcdata-files.txt), is an RCDATA resource of the exe, byte for byte.
 Exits with 1 and a line per finding when anything is wrong.
 """
 
 import argparse
+import os
 import struct
+import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+# What the exe says of its maker; the installer and its uninstall entry say the same
+# (resources/installer/NejiKikaku.nsi).
+PRODUCT = "ネジ規格"
+PUBLISHER = "NejiKikaku project"
+COPYRIGHT = "Copyright (c) 2026 the ネジ規格 contributors, MIT License"
+
+# supportedOS in the manifest's compatibility block: Windows 10 and 11, 8.1, 8, 7, Vista.
+SUPPORTED_OS = {
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Windows Vista",
+}
+IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE = 0x8000
+
+
+def project_version():
+    """The project's version, as scripts/version.sh reads it from CMakeLists.txt."""
+    return subprocess.run(["bash", os.path.join(ROOT, "scripts", "version.sh")], check=True,
+                          stdout=subprocess.PIPE, text=True).stdout.strip()
+
 
 ICON_SIZES = [(16, 15), (24, 23), (32, 31), (48, 47), (64, 63), (96, 95), (144, 143), (192, 191), (256, 255)]
 
@@ -43,7 +73,7 @@ class PeFile:
         self.machine, sections, _, _, _, opt_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
         opt = pe + 24
         self.magic = struct.unpack_from("<H", data, opt)[0]
-        self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
+        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, opt + 68)
         dirs = opt + (96 if self.magic == 0x10B else 112)
         count = struct.unpack_from("<I", data, dirs - 4)[0]
         self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(count)]
@@ -138,7 +168,7 @@ def check_icon(res, problems):
         problems.append("icon sizes are %s, want %s" % (sizes, ICON_SIZES))
 
 
-def check_manifest(res, problems):
+def check_manifest(res, problems, version):
     manifest = res.get((RT_MANIFEST, 1))
     if manifest is None:
         problems.append("no manifest (resource 1 of type 24)")
@@ -149,6 +179,15 @@ def check_manifest(res, problems):
         problems.append("the manifest is not well-formed XML: %s" % error)
         return
     identities = [e.attrib for e in root.iter() if e.tag.endswith("}assemblyIdentity")]
+    own = [e.attrib for e in root if e.tag == "{urn:schemas-microsoft-com:asm.v1}assemblyIdentity"]
+    if [(a.get("name"), a.get("version")) for a in own] != [("NejiKikaku", version + ".0")]:
+        problems.append("the manifest's own assemblyIdentity is %s, want NejiKikaku at version %s.0"
+                        % ([(a.get("name"), a.get("version")) for a in own], version))
+    compatibility = "{urn:schemas-microsoft-com:compatibility.v1}"
+    supported = {(e.attrib.get("Id") or "").lower() for e in root.iter() if e.tag == compatibility + "supportedOS"}
+    for guid, system in SUPPORTED_OS.items():
+        if guid not in supported:
+            problems.append("the manifest's compatibility block lacks supportedOS %s (%s)" % (guid, system))
     if not any(a.get("name") == "Microsoft.Windows.Common-Controls" and a.get("version") == "6.0.0.0"
                for a in identities):
         problems.append("the manifest does not ask for Common Controls 6.0.0.0")
@@ -186,27 +225,38 @@ def version_blocks(data, at=0):
     return key, value, is_text, children
 
 
-def check_version(res, problems):
+def version_record(res):
+    """The version record as Explorer shows it: {"file": "a.b.c.d", "product": "a.b.c.d",
+    "strings": {name: text}}; None when the file has none (or one without fixed information)."""
     record = res.get((RT_VERSION, 1))
     if record is None:
-        problems.append("no version record (resource 1 of type 16)")
-        return
+        return None
     key, fixed, _, children = version_blocks(record)
     signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIIIII", fixed, 0)
     if key != "VS_VERSION_INFO" or signature != 0xFEEF04BD:
-        problems.append("the version record has no fixed file information")
-        return
-    for what, ms, ls in (("file", file_ms, file_ls), ("product", product_ms, product_ls)):
-        version = "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
-        if version != "1.0.0.0":
-            problems.append("the %s version is %s, want 1.0.0.0" % (what, version))
+        return None
+    dotted = lambda ms, ls: "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)  # noqa: E731
     strings = {}
     for child_key, _, _, tables in children:
         if child_key == "StringFileInfo":
             for _, _, _, values in tables:
                 for name, value, _, _ in values:
                     strings[name] = value.decode("utf-16-le").rstrip("\0")
-    for name, want in (("ProductVersion", "1.0"), ("FileVersion", "1.0.0.0")):
+    return {"file": dotted(file_ms, file_ls), "product": dotted(product_ms, product_ls), "strings": strings}
+
+
+def check_version(res, problems, version):
+    record = version_record(res)
+    if record is None:
+        problems.append("no version record with fixed file information (resource 1 of type 16)")
+        return
+    for what in ("file", "product"):
+        if record[what] != version + ".0":
+            problems.append("the %s version is %s, want %s.0" % (what, record[what], version))
+    strings = record["strings"]
+    for name, want in (("ProductVersion", version), ("FileVersion", version + ".0"), ("ProductName", PRODUCT),
+                       ("FileDescription", PRODUCT), ("OriginalFilename", "NejiKikaku.exe"),
+                       ("CompanyName", PUBLISHER), ("LegalCopyright", COPYRIGHT)):
         if strings.get(name) != want:
             problems.append("the version string %s is %r, want %r" % (name, strings.get(name), want))
 
@@ -214,11 +264,13 @@ def check_version(res, problems):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
+    parser.add_argument("--version", help="the version the exe must say (default: the project's)")
     parser.add_argument("--rcdata", nargs="*", default=[], metavar="FILE")
     parser.add_argument("--rcdata-list", metavar="LIST")
     parser.add_argument("exe")
     args = parser.parse_args()
 
+    version = args.version or project_version()
     files = list(args.rcdata)
     if args.rcdata_list:
         with open(args.rcdata_list, encoding="utf-8") as f:
@@ -233,14 +285,16 @@ def main():
         problems.append("not a %s file for %s (magic 0x%x, machine 0x%x)" % (kind, args.arch, pe.magic, pe.machine))
     if pe.subsystem != 2:
         problems.append("subsystem %d, not the GUI subsystem (2)" % pe.subsystem)
+    if not pe.dll_characteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE:
+        problems.append("not terminal-server aware (DllCharacteristics 0x%04x lacks 0x8000)" % pe.dll_characteristics)
     for dll in pe.imports():
         if dll.lower() not in SYSTEM_DLLS and not dll.lower().startswith("api-ms-win-"):
             problems.append("imports %s, which is not a system DLL" % dll)
 
     res = pe.resources()
     check_icon(res, problems)
-    check_manifest(res, problems)
-    check_version(res, problems)
+    check_manifest(res, problems, version)
+    check_version(res, problems, version)
     rcdata = [data for (type_id, _), data in res.items() if type_id == RT_RCDATA]
     for path in files:
         with open(path, "rb") as f:
@@ -250,8 +304,8 @@ def main():
     for problem in problems:
         print("%s: %s" % (args.exe, problem), file=sys.stderr)
     if not problems:
-        print("%s: %s, GUI, system DLLs only, icon, manifest, version record and %d files as resources"
-              % (args.exe, kind, len(files)))
+        print("%s: %s, GUI, terminal-server aware, system DLLs only, icon, manifest, version record of %s"
+              " and %d files as resources" % (args.exe, kind, version, len(files)))
     return 1 if problems else 0
 
 

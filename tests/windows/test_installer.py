@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""The Windows downloads, checked as a user meets them: the portable zip read back, and the
-installer run under wine64 through one life of the program, step by step.
+"""The Windows downloads, checked as a user meets them: each read back (the portable zip, the
+32-bit exe, the installer's version record, branding and picture), and the installer run
+under wine64 through one life of the program, step by step.
 
     wine-env.sh --wm --shell python3 tests/windows/test_installer.py [OUT]
 
-OUT is the folder scripts/package-windows.sh wrote (default out/windows). The test builds a
-second installer one patch version newer (package-windows.sh --version) for the upgrade and
-the refused downgrade. Every step is a row of STEPS: what it runs, the exit code it expects,
-and the state the machine must be in afterwards (installed as version V, or nothing left).
+OUT is the folder scripts/package-windows.sh wrote (default out/windows), at the project's
+version (scripts/version.sh). For the upgrade and the refused downgrade the test makes a copy of
+the working tree one patch version newer (tests/support/copy_at_version.sh), builds the 64-bit
+program there and packs it (package-windows.sh --x64-only): everything built there must say
+the newer version, --version included, and the upgrade must put that other exe in place.
+Every step is a row of the steps: what it runs, the exit code it expects, and the state the
+machine must be in afterwards (installed as version V, or nothing left, %TEMP% included).
 Prints PASS or FAIL per check and "N passed, M failed"; exits 1 when anything failed.
 Needs the environment of wine-env.sh (WINEPREFIX, NEJI_WINE, a display with a window manager)
 and xdotool and wmctrl.
 """
 
 import hashlib
+import lzma
 import os
 import re
 import shutil
@@ -25,11 +30,9 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_exe import PeFile  # noqa: E402
+from check_exe import COPYRIGHT, PRODUCT, PUBLISHER, PeFile, project_version, version_record  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-PRODUCT = "ネジ規格"
-PUBLISHER = "NejiKikaku project"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\NejiKikaku"
 WINE = os.environ.get("NEJI_WINE", "wine64")
 # No menu entries of the host desktop made for wine's shortcuts.
@@ -42,11 +45,6 @@ def check(name, ok, detail=""):
     results.append(ok)
     print("%s  %s%s" % ("PASS" if ok else "FAIL", name, "" if ok or not detail else ": " + detail))
     sys.stdout.flush()
-
-
-def project_version():
-    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
-        return re.search(r"project\(NejiKikaku VERSION (\d+\.\d+\.\d+)", f.read()).group(1)
 
 
 def windows_text(path):
@@ -140,9 +138,59 @@ def registry_values(key):
 
 
 def split_command(command):
-    """A Windows command line of a quoted program and plain arguments."""
+    """A Windows command line of a quoted program and plain arguments; NSIS's _?=, always the
+    last, takes the rest of the line."""
     m = re.match(r'^"([^"]*)"\s*(.*)$', command) or re.match(r"^(\S+)\s*(.*)$", command)
-    return [m.group(1)] + m.group(2).split()
+    rest, in_place = m.group(2), []
+    if "_?=" in rest:
+        rest, in_place = rest[:rest.index("_?=")], [rest[rest.index("_?="):]]
+    return [m.group(1)] + rest.split() + in_place
+
+
+# --- NSIS installers ---------------------------------------------------------------------------
+
+def nsis_blocks(data):
+    """The blocks of an NSIS installer's (or uninstaller's) data, as makensis wrote them with
+    SetCompressor /SOLID lzma: the header first (pages, strings …), then every file. None when
+    the data is not that."""
+    at = data.find(b"\xef\xbe\xad\xdeNullsoftInst")
+    if at < 4:
+        return None
+    body = data[at + 24:]
+    props, dict_size = body[0], struct.unpack_from("<I", body, 1)[0]
+    decoder = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[{
+        "id": lzma.FILTER_LZMA1, "dict_size": dict_size, "lc": props % 9, "lp": props // 9 % 5, "pb": props // 45}])
+    try:
+        stream = decoder.decompress(body[5:])
+    except lzma.LZMAError:
+        return None
+    blocks, pos = [], 0
+    while pos + 4 <= len(stream):
+        size = struct.unpack_from("<I", stream, pos)[0] & 0x7FFFFFFF
+        blocks.append(stream[pos + 4:pos + 4 + size])
+        pos += 4 + size
+    return blocks
+
+
+def check_nsis(name, data, version, wizard):
+    """What an installer or its uninstaller shows of its maker: the branding line at the foot of
+    its pages, and the finish page's picture (when it has one) ours, not NSIS's."""
+    blocks = nsis_blocks(data)
+    check("%s: its data can be read (solid LZMA)" % name, bool(blocks))
+    if not blocks:
+        return []
+    header = blocks[0]
+    branding = "%s %s" % (PRODUCT, version)
+    check("%s: the branding text is %r" % (name, branding), branding.encode("utf-16-le") in header)
+    check("%s: no Nullsoft branding" % name, "Nullsoft".encode("utf-16-le") not in header)
+    with open("/usr/share/nsis/Contrib/Graphics/Wizard/win.bmp", "rb") as f:
+        default_picture = f.read()
+    pictures = [b for b in blocks if b[:2] == b"BM"]
+    check("%s: no picture of NSIS's own" % name, default_picture not in blocks)
+    if wizard is not None:
+        check("%s: the finish page's picture is ours (from the icon)" % name, pictures == [wizard],
+              "%d pictures" % len(pictures))
+    return blocks
 
 
 def windows_named(name, timeout=30):
@@ -160,14 +208,19 @@ def windows_named(name, timeout=30):
 # --- the machine's state -----------------------------------------------------------------
 
 class Machine:
-    def __init__(self, exe):
-        out = wine("cmd", "/c", "echo %LOCALAPPDATA%& echo %APPDATA%").stdout.decode().splitlines()
-        self.local_appdata, self.appdata = out[0].strip(), out[1].strip()
+    def __init__(self, exes):
+        out = wine("cmd", "/c", "echo %LOCALAPPDATA%& echo %APPDATA%& echo %TEMP%").stdout.decode().splitlines()
+        self.local_appdata, self.appdata, temp = (line.strip() for line in out[:3])
         self.install_dir = self.local_appdata + r"\Programs\NejiKikaku"
         self.install_dir_unix = unix_path(self.install_dir)
         self.start_menu_unix = unix_path(self.appdata + r"\Microsoft\Windows\Start Menu\Programs")
         self.shortcut_unix = os.path.join(self.start_menu_unix, PRODUCT + ".lnk")
-        self.exe = exe
+        self.temp_unix = unix_path(temp)
+        self.temp_before = self.temp_entries()
+        self.exes = exes  # {version: the x86_64 exe built at that version}
+
+    def temp_entries(self):
+        return set(os.listdir(self.temp_unix)) if os.path.isdir(self.temp_unix) else set()
 
     def installed(self, version):
         """The checks of an installed version: files, shortcut, uninstall entry."""
@@ -176,8 +229,13 @@ class Machine:
         yield ("the files in " + self.install_dir, files == ["LICENSE.txt", "NejiKikaku.exe", "Uninstall.exe"],
                repr(files))
         if "NejiKikaku.exe" in files:
-            yield ("the exe is the x86_64 one", sha256(os.path.join(folder, "NejiKikaku.exe")) == sha256(self.exe),
+            installed = os.path.join(folder, "NejiKikaku.exe")
+            yield ("the exe is the x86_64 one built at " + version, sha256(installed) == sha256(self.exes[version]),
                    "other bytes")
+            with open(installed, "rb") as f:
+                record = version_record(PeFile(f.read()).resources()) or {}
+            yield ("the installed exe says version %s.0" % version, record.get("file") == version + ".0",
+                   repr(record.get("file")))
         if "LICENSE.txt" in files:
             with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
                 yield "LICENSE.txt", f.read() == windows_text(os.path.join(ROOT, "LICENSE")), "other bytes"
@@ -195,10 +253,12 @@ class Machine:
         if values is None:
             return
         uninstaller = '"%s\\Uninstall.exe"' % self.install_dir
+        in_place = "_?=" + self.install_dir
         expected = {
             "DisplayName": PRODUCT, "DisplayVersion": version, "Publisher": PUBLISHER,
             "DisplayIcon": exe_win + ",0", "InstallLocation": self.install_dir,
-            "UninstallString": uninstaller, "QuietUninstallString": uninstaller + " /S",
+            "UninstallString": uninstaller + " " + in_place,
+            "QuietUninstallString": uninstaller + " /S " + in_place,
             "NoModify": 1, "NoRepair": 1,
         }
         for name, value in expected.items():
@@ -215,6 +275,8 @@ class Machine:
         links = [n for n in os.listdir(self.start_menu_unix) if n.endswith(".lnk")]
         yield "no shortcut in the Start menu", not links, repr(links)
         yield "no uninstall entry", registry_values(UNINSTALL_KEY) is None, "the key is still there"
+        new = sorted(self.temp_entries() - self.temp_before)
+        yield "nothing left in %TEMP%", not new, repr(new)
 
     def uninstall_entry(self):
         return registry_values(UNINSTALL_KEY) or {}
@@ -226,18 +288,43 @@ def run_installer(setup, *args):
     return wine(setup, *args, timeout=180).returncode
 
 
-def run_uninstaller(machine):
-    """The entry's QuietUninstallString, as a deployment tool runs it. NSIS's uninstaller
-    starts a copy of itself from %TEMP% and returns at once; wait for the copy's work."""
+def quiet_uninstall(machine):
+    """The entry's QuietUninstallString, as a deployment tool runs it: its exit code."""
     command = machine.uninstall_entry().get("QuietUninstallString", "")
     if not command:
         return "no QuietUninstallString"
-    status = wine(*split_command(command)).returncode
-    deadline = time.time() + 60
-    while time.time() < deadline and (os.path.exists(machine.install_dir_unix)
-                                      or registry_values(UNINSTALL_KEY) is not None):
-        time.sleep(0.5)
+    return wine(*split_command(command), timeout=180).returncode
+
+
+def run_uninstaller(machine):
+    """The entry's QuietUninstallString. The uninstaller runs in place and returns when it has
+    done its work: at once the program, its licence, the shortcut and the entry are gone. Its
+    own file cannot go while it runs; it goes, with the folder, a moment after."""
+    status = quiet_uninstall(machine)
+    folder = machine.install_dir_unix
+    left = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    check("when the uninstaller has returned: only Uninstall.exe left in the folder",
+          left in ([], ["Uninstall.exe"]), repr(left))
+    check("when the uninstaller has returned: no shortcut, no entry",
+          not os.path.exists(machine.shortcut_unix) and registry_values(UNINSTALL_KEY) is None)
+    wait_for_nothing_left(machine)
     return status
+
+
+def uninstall_handed_over(machine):
+    """Uninstall.exe /S started by hand, without _?=: NSIS runs a copy from %TEMP% and returns
+    at once with 0; the copy removes everything, Uninstall.exe included, and itself after."""
+    status = wine(machine.install_dir + r"\Uninstall.exe", "/S", timeout=180).returncode
+    wait_for_nothing_left(machine)
+    return status
+
+
+def wait_for_nothing_left(machine, timeout=30):
+    t = time.time()
+    while time.time() < t + timeout and (os.path.exists(machine.install_dir_unix)
+                                         or machine.temp_entries() - machine.temp_before):
+        time.sleep(0.25)
+    print("   (the folder and %%TEMP%%'s additions gone %.1f s after)" % (time.time() - t))
 
 
 def start_installed(machine):
@@ -311,6 +398,69 @@ def check_zip(zip_path, exe, version):
               readme.startswith(b"\xef\xbb\xbf") and b"\r\n" in readme and
               all(s.encode() in readme for s in (version, "64-bit", "NejiKikaku-%s-x64-setup.exe" % version)))
         check("zip: test of the archive's checksums", z.testzip() is None)
+    return readme.decode("utf-8-sig", "replace")
+
+
+def check_downloads(out, version, exe, arches, wizard):
+    """The downloads of one version in OUT, read back: the zip (with EXE, the x86_64 program),
+    the 32-bit exe (with i686 among ARCHES), the installer and its uninstaller (their picture
+    WIZARD). Returns the installer's path."""
+    print("== the downloads of %s in %s" % (version, out))
+    readme = check_zip(os.path.join(out, "NejiKikaku-%s-x64-portable.zip" % version), exe, version)
+    named = sorted(set(re.findall(r"NejiKikaku-[0-9.]+-[A-Za-z0-9-]+\.(?:exe|zip)", readme)))
+    if "i686" in arches:  # all the downloads (--x64-only makes two of them)
+        missing = [n for n in named if not os.path.exists(os.path.join(out, n))]
+        check("zip: every download ReadMe.txt names is one (%s)" % ", ".join(named), not missing, repr(missing))
+        x86 = os.path.join(out, "NejiKikaku-%s-x86.exe" % version)
+        check("the 32-bit download is named in ReadMe.txt", os.path.basename(x86) in named)
+        if os.path.exists(x86):
+            result = subprocess.run([sys.executable, os.path.join(ROOT, "tests", "windows", "check_exe.py"),
+                                     "--arch", "i686", "--version", version, x86],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            check("the 32-bit download reads back as the i686 program of %s" % version, result.returncode == 0,
+                  result.stdout.strip())
+    setup = os.path.join(out, "NejiKikaku-%s-x64-setup.exe" % version)
+    with open(setup, "rb") as f:
+        data = f.read()
+    pe = PeFile(data)
+    check("the installer is a 64-bit GUI program (PE32+, x86-64)",
+          pe.machine == 0x8664 and pe.magic == 0x20B and pe.subsystem == 2)
+    record = version_record(pe.resources()) or {"strings": {}}
+    strings = record["strings"]
+    want = {"file": version + ".0", "product": version + ".0", "ProductVersion": version,
+            "FileVersion": version + ".0", "ProductName": PRODUCT, "CompanyName": PUBLISHER,
+            "LegalCopyright": COPYRIGHT}
+    got = {k: record.get(k, strings.get(k)) for k in want}
+    check("the installer's version record says %s, the exe's publisher and copyright" % version, got == want,
+          "%r" % {k: v for k, v in got.items() if v != want[k]})
+    blocks = check_nsis("installer", data, version, wizard) or []
+    uninstallers = [b for b in blocks[1:] if b[:2] == b"MZ" and b"\xef\xbe\xad\xdeNullsoftInst" in b]
+    check("installer: holds one uninstaller", len(uninstallers) == 1, "%d" % len(uninstallers))
+    for uninstaller in uninstallers[:1]:
+        check_nsis("uninstaller", uninstaller, version, None)
+    return setup
+
+
+def build_newer(version, work):
+    """A copy of the working tree at VERSION, its 64-bit program built and packed there:
+    (the exe, the folder of its downloads)."""
+    print("== a copy of the working tree at %s, built and packed" % version)
+    copy = os.path.join(work, "copy")
+    subprocess.run(["bash", os.path.join(ROOT, "tests", "support", "copy_at_version.sh"), version, copy], check=True)
+    subprocess.run(["bash", os.path.join(copy, "scripts", "package-windows.sh"), "--x64-only"], check=True,
+                   stdout=subprocess.DEVNULL)
+    exe = os.path.join(copy, "out", "windows", "x86_64", "NejiKikaku.exe")
+    result = subprocess.run([sys.executable, os.path.join(ROOT, "tests", "windows", "check_exe.py"),
+                             "--arch", "x86_64", "--version", version, exe],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check("the exe built at %s reads back as %s (version record, manifest)" % (version, version),
+          result.returncode == 0, result.stdout.strip())
+    answer = subprocess.run([WINE, exe, "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            timeout=60)
+    check("the exe built at %s: --version prints NejiKikaku %s" % (version, version),
+          answer.returncode == 0 and answer.stdout.decode(errors="replace").replace("\r", "") == "NejiKikaku %s\n" % version,
+          "%d %r" % (answer.returncode, answer.stdout))
+    return exe, os.path.join(copy, "out", "windows")
 
 
 def main():
@@ -319,21 +469,23 @@ def main():
     major, minor, patch = map(int, version.split("."))
     newer = "%d.%d.%d" % (major, minor, patch + 1)
     exe = os.path.join(ROOT, "out", "windows", "x86_64", "NejiKikaku.exe")
-    setup = os.path.join(out, "NejiKikaku-%s-x64-setup.exe" % version)
-
-    check_zip(os.path.join(out, "NejiKikaku-%s-x64-portable.zip" % version), exe, version)
-    with open(setup, "rb") as f:
-        pe = PeFile(f.read())
-    check("the installer is a 64-bit GUI program (PE32+, x86-64)",
-          pe.machine == 0x8664 and pe.magic == 0x20B and pe.subsystem == 2)
+    with tempfile.TemporaryDirectory() as folder:
+        picture = os.path.join(folder, "wizard.bmp")
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_installer_bitmap.py"),
+                        os.path.join(ROOT, "resources", "icons", "hicolor", "128x128", "apps", "neji-kikaku.png"),
+                        picture], check=True)
+        with open(picture, "rb") as f:
+            wizard = f.read()
+    setup = check_downloads(out, version, exe, ["x86_64", "i686"], wizard)
 
     work = tempfile.mkdtemp(prefix="neji-installer-")
     try:
-        subprocess.run(["bash", os.path.join(ROOT, "scripts", "package-windows.sh"), "--version", newer,
-                        "--out", work], check=True, stdout=subprocess.DEVNULL)
-        setup_newer = os.path.join(work, "NejiKikaku-%s-x64-setup.exe" % newer)
+        exe_newer, out_newer = build_newer(newer, work)
+        setup_newer = check_downloads(out_newer, newer, exe_newer, ["x86_64"], wizard)
+        check("the exe built at %s is another file than the one at %s" % (newer, version),
+              sha256(exe_newer) != sha256(exe))
 
-        machine = Machine(exe)
+        machine = Machine({version: exe, newer: exe_newer})
         uninstaller = os.path.join(machine.install_dir_unix, "Uninstall.exe")
         # name, action (its exit code), the exit code wanted, the state afterwards.
         steps = [
@@ -349,12 +501,15 @@ def main():
              lambda: refuse_interactively(setup, version, newer), 2, lambda: machine.installed(newer)),
             ("reinstall %s while the program runs: refused, nothing changed" % newer,
              lambda: start_while_running(machine, setup_newer, "/S"), 2, lambda: machine.installed(newer)),
-            # _?= runs the uninstaller in place and waits for it, so that its exit code is seen.
-            ("uninstall while the program runs: refused, nothing changed",
-             lambda: start_while_running(machine, machine.install_dir + r"\Uninstall.exe", "/S",
-                                         "_?=" + machine.install_dir), 2, lambda: machine.installed(newer)),
+            ("uninstall silently (QuietUninstallString) while the program runs: refused, nothing changed",
+             lambda: start_while_running(machine, *split_command(machine.uninstall_entry().get(
+                 "QuietUninstallString", "none"))), 2, lambda: machine.installed(newer)),
             ("uninstall silently (QuietUninstallString)", lambda: run_uninstaller(machine), 0,
              machine.nothing_left),
+            ("install %s silently again" % newer, lambda: run_installer(setup_newer, "/S"), 0,
+             lambda: machine.installed(newer)),
+            ("uninstall by Uninstall.exe /S without _?= (NSIS's copy in %TEMP%)",
+             lambda: uninstall_handed_over(machine), 0, machine.nothing_left),
         ]
         for name, action, want, state in steps:
             print("== " + name)

@@ -7,12 +7,13 @@
 # Win32 backend), NejiKikaku.exe (GUI subsystem, wWinMain, the resources of resources/app.rc) and,
 # with NEJI_TESTS, the display-free test programs, run under wine64 by tests/windows/wine-env.sh.
 
-# ---- The Win32 backend: the peers, the backend object, the message box. Add its sources here.
-set(NEJI_WIN32_BACKEND_SOURCES
+# The Win32 backend: the peers, their factory, the backend object.
+add_library(neji_ui_win32 STATIC
   src/ui/win32/Win32Backend.cpp
   src/ui/win32/Win32Accessible.cpp
   src/ui/win32/Win32Convert.cpp
   src/ui/win32/Win32Peer.cpp
+  src/ui/win32/Win32PeerFactory.cpp
   src/ui/win32/Win32FormPeer.cpp
   src/ui/win32/Win32PanelPeer.cpp
   src/ui/win32/Win32ImagePeer.cpp
@@ -20,14 +21,8 @@ set(NEJI_WIN32_BACKEND_SOURCES
   src/ui/win32/Win32RadioButtonPeer.cpp
   src/ui/win32/Win32ComboBoxPeer.cpp
   src/ui/win32/Win32LabeledEditPeer.cpp
-  src/ui/win32/Win32ContainerPeer.cpp
 )
-# ---- end of the Win32 backend's sources
-
-if(NEJI_WIN32_BACKEND_SOURCES)
-  add_library(neji_ui_win32 STATIC ${NEJI_WIN32_BACKEND_SOURCES})
-  target_link_libraries(neji_ui_win32 PUBLIC neji_ui neji_picture neji_base comctl32 gdi32 user32 ole32 oleaut32 oleacc imm32)
-endif()
+target_link_libraries(neji_ui_win32 PUBLIC neji_ui neji_picture neji_base comctl32 gdi32 user32 ole32 oleaut32 oleacc imm32)
 
 # The icon, the manifest and the version record; the files they name are found beside app.rc.
 set_property(SOURCE resources/app.rc APPEND PROPERTY INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/resources")
@@ -37,10 +32,7 @@ set_source_files_properties(resources/app.rc PROPERTIES OBJECT_DEPENDS
 # WIN32: the GUI subsystem (-mwindows); -municode: the entry point is wWinMain.
 add_executable(NejiKikaku WIN32 src/app/winmain.cpp src/app/RunProgram.cpp resources/app.rc)
 target_link_options(NejiKikaku PRIVATE -municode)
-target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms)
-if(TARGET neji_ui_win32)
-  target_link_libraries(NejiKikaku PRIVATE neji_ui_win32)
-endif()
+target_link_libraries(NejiKikaku PRIVATE neji_resources neji_forms neji_ui_win32)
 
 # The files that the program must hold as RCDATA resources, for the read-back check
 # (tests/windows/check_exe.py --rcdata-list).

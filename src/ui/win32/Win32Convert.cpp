@@ -32,6 +32,41 @@ void SetWindowTextIfDifferent(HWND window, const UnicodeString& s)
     if (!HasText(window, s)) SetWindowTextW(window, WideOf(s));
 }
 
+TKeyInput KeyInputOf(UINT message, WPARAM key, LPARAM lParam)
+{
+    TKeyInput input;
+    switch (key) {
+    case VK_BACK: input.Key = TKey::Backspace; break;
+    case VK_DELETE: input.Key = TKey::Delete; break;
+    case VK_INSERT: input.Key = TKey::Insert; break;
+    case VK_RETURN: input.Key = TKey::Enter; break;
+    case VK_ESCAPE: input.Key = TKey::Escape; break;
+    case VK_TAB: input.Key = TKey::Tab; break;
+    case VK_SPACE: input.Key = TKey::Space; break;
+    case VK_LEFT: input.Key = TKey::Left; break;
+    case VK_RIGHT: input.Key = TKey::Right; break;
+    case VK_UP: input.Key = TKey::Up; break;
+    case VK_DOWN: input.Key = TKey::Down; break;
+    case VK_HOME: input.Key = TKey::Home; break;
+    case VK_END: input.Key = TKey::End; break;
+    case VK_PRIOR: input.Key = TKey::PageUp; break;
+    case VK_NEXT: input.Key = TKey::PageDown; break;
+    case VK_F4: input.Key = TKey::F4; break;
+    case 'A': input.Key = TKey::A; break;
+    case 'C': input.Key = TKey::C; break;
+    case 'V': input.Key = TKey::V; break;
+    case 'X': input.Key = TKey::X; break;
+    case 'Y': input.Key = TKey::Y; break;
+    case 'Z': input.Key = TKey::Z; break;
+    default: break;
+    }
+    if (Pressed(VK_SHIFT)) input.Shift |= ssShift;
+    if (Pressed(VK_CONTROL)) input.Shift |= ssCtrl;
+    // WM_SYSKEYDOWN says in its context bit whether Alt is down.
+    if (Pressed(VK_MENU) || (message == WM_SYSKEYDOWN && (lParam & (1L << 29)) != 0)) input.Shift |= ssAlt;
+    return input;
+}
+
 namespace {
 
 // A function of user32 that older systems lack, looked up once; nullptr where it is missing.

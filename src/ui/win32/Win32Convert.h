@@ -4,6 +4,7 @@
 
 #include "base/Graphics.h"
 #include "base/UnicodeString.h"
+#include "ui/Input.h"
 
 #include <windows.h>
 
@@ -23,6 +24,9 @@ void SetWindowTextIfDifferent(HWND window, const UnicodeString& s);
 
 // Whether the key (a virtual-key code) was down when the message being handled was sent.
 inline bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+// A key message (WM_KEYDOWN, WM_SYSKEYDOWN) as the neutral key record, with the modifiers
+// held when it was sent.
+TKeyInput KeyInputOf(UINT message, WPARAM key, LPARAM lParam);
 
 // The window library's geometry and font heights are in pixels of a 96-dpi screen; on a
 // screen of another DPI the windows show them scaled by dpi / 96, as a whole.

@@ -8,6 +8,7 @@
 #include "ui/win32/Win32Convert.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -28,7 +29,7 @@ public:
         }
         Hook(FLabel);
         Attach(line);
-        SendMessageW(line, EM_SETLIMITTEXT, 32767, 0);
+        SendMessageW(line, EM_SETLIMITTEXT, static_cast<WPARAM>(TLabeledEdit::MaxLength), 0);
         MirrorAll();
     }
 
@@ -50,8 +51,37 @@ public:
         // Every change of the edit's text that the program did not make itself.
         if (code != EN_CHANGE || FMirroring) return;
         const UnicodeString text = WindowText(Window());
+        // The text and the caret the edit left go to the control together; only then is
+        // what the control made of them shown.
+        FReporting = true;
         Guarded([&] { FEdit.UserEditText(text); });
+        ReportSelection();
+        FReporting = false;
         MirrorText();
+        MirrorSelection();
+    }
+
+    bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (window == Window() && !FMirroring) {
+            switch (message) {
+            case WM_KEYDOWN:
+            case WM_KEYUP:
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+            case WM_LBUTTONDBLCLK:
+            case WM_MOUSEMOVE:
+            case WM_CHAR:
+            case EM_SETSEL:
+                // The system never reports caret moves: read the selection after each of these.
+                result = Default(window, message, wParam, lParam);
+                if (message != WM_MOUSEMOVE || (wParam & MK_LBUTTON)) ReportSelection();
+                return true;
+            default:
+                break;
+            }
+        }
+        return TWin32Peer::Message(window, message, wParam, lParam, result);
     }
 
 protected:
@@ -59,9 +89,14 @@ protected:
 
     void Mirror(TChange what) override
     {
+        if (FReporting && (what == TChange::Text || what == TChange::Selection)) return;
         switch (what) {
         case TChange::Text:
             MirrorText();
+            MirrorSelection();
+            break;
+        case TChange::Selection:
+            MirrorSelection();
             break;
         case TChange::Label: {
             const UnicodeString& caption = FEdit.EditLabel().Caption;
@@ -119,9 +154,36 @@ private:
         FMirroring = false;
     }
 
+    std::pair<int, int> EditSelection() const
+    {
+        DWORD start = 0, end = 0;
+        SendMessageW(Window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (end < start) std::swap(start, end);
+        return {static_cast<int>(start), static_cast<int>(end - start)};
+    }
+
+    void MirrorSelection()
+    {
+        const int start = FEdit.SelStart(), length = FEdit.SelLength();
+        if (EditSelection() == std::pair(start, length)) return;
+        FMirroring = true;
+        SendMessageW(Window(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
+        FMirroring = false;
+    }
+
+    // The selection where the user moved it goes to the control.
+    void ReportSelection()
+    {
+        if (FMirroring || !HasText(Window(), FEdit.Text())) return;  // a text the control cut
+        const auto [start, length] = EditSelection();
+        if (start == FEdit.SelStart() && length == FEdit.SelLength()) return;
+        Guarded([&, start = start, length = length] { FEdit.UserSelect(start, length); });
+    }
+
     TLabeledEdit& FEdit;
     HWND FLabel = nullptr;
     bool FMirroring = false;
+    bool FReporting = false;  // the edit's own change is being reported
 };
 
 }  // namespace

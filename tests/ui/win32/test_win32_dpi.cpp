@@ -8,6 +8,7 @@
 #include "ui/LabeledEdit.h"
 #include "ui/Panel.h"
 #include "ui/win32/Win32Backend.h"
+#include "Win32Peek.h"
 #include "Win32Wait.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ protected:
         app->Initialize();
         app->CreateForm(form);
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(WaitFor([&] { return GetFocus() == Win(*form->rbtnBolt) && form->TapSizeCount == 17; }))
+        ASSERT_TRUE(WaitFor([&] { return WindowReady(*form); }))
             << "the window did not become active with the focus on ボルト";
         // ナット and M10, as in the screenshots.
         form->rbtnNut->UserClick();
@@ -172,7 +173,7 @@ protected:
         Win32ProcessMessages();
     }
 
-    static HWND Win(const TControl& control) { return Win32WindowOf(control); }
+    static HWND Win(const TControl& control) { return PeerWindow(control); }
 
     // Everything the table row says, as the windows show it now.
     void ExpectShownAs(const TDpiCase& c)
@@ -187,12 +188,12 @@ protected:
         EXPECT_EQ(FontHeightOf(Win(*form->leditM)), c.FontHeight);
         EXPECT_EQ(FontHeightOf(Win(*form->rbtnNut)), c.FontHeight);
         const TPicture& nut = form->Image2->Picture();
-        EXPECT_EQ(Win32DrawnPictureOf(*form->Image2), c.DoubleSize ? nut.DoubleSize() : nut.Graphic());
+        EXPECT_EQ(PeerDrawnGraphic(*form->Image2), c.DoubleSize ? nut.DoubleSize() : nut.Graphic());
 
         // Each label sits on its edit's left edge, the layout's 3-pixel gap (scaled, to a
         // pixel) above it, and holds its whole caption in the label's own font.
         for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH}) {
-            HWND label = Win32LabelOf(*edit);
+            HWND label = PeerLabel(*edit);
             const std::wstring caption = TextOf(label);
             SCOPED_TRACE(caption);
             const TRect l = RectIn(label, window), e = RectIn(Win(*edit), window);
@@ -235,7 +236,7 @@ TEST_F(Win32Dpi, WindowScalesAsAWholeWithTheScreensDpi)
     if (const char* folder = std::getenv("NEJI_DPI_SHOTS"))
         SaveBmp(shot, std::string(folder) + "/dpi-" + std::to_string(dpi) + ".bmp");
     if (dpi == 96 || dpi == 192) {
-        const TGraphic* drawn = Win32DrawnPictureOf(*form->Image2);
+        const TGraphic* drawn = PeerDrawnGraphic(*form->Image2);
         ASSERT_NE(drawn, nullptr);
         const TPixelImage& pixels = drawn->Pixels();
         const TRect at = c->Nut;

@@ -210,21 +210,12 @@ private:
                 return true;
             }
             return false;
-        case WM_KEYDOWN:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-        case WM_MOUSEMOVE:
-        case WM_SETFOCUS:
-        case WM_KEYUP:
-        case EM_SETSEL:
-            // The system never reports caret moves: read the selection after each of these.
+        default:
+            if (!MayMoveCaret(message, wParam)) return false;
             result = Default(FEdit, message, wParam, lParam);
-            if (message != WM_MOUSEMOVE || (wParam & MK_LBUTTON)) ReportSelection();
+            ReportSelection();
             if (message == WM_SETFOCUS) FocusEntered();
             return true;
-        default:
-            return false;
         }
     }
 
@@ -359,13 +350,7 @@ private:
         MirrorEdit();
     }
 
-    std::pair<int, int> EditSelection() const
-    {
-        DWORD start = 0, end = 0;
-        SendMessageW(FEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        if (end < start) std::swap(start, end);
-        return {static_cast<int>(start), static_cast<int>(end - start)};
-    }
+    std::pair<int, int> EditSelection() const { return EditSelectionOf(FEdit); }
 
     // The edit's selection, where the user moved it, goes to the control. Within an edit of
     // the system's own the text differs; that edit is reported on its own.

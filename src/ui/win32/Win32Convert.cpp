@@ -27,6 +27,30 @@ bool HasText(HWND window, const UnicodeString& s)
     return WindowText(window) == s;
 }
 
+std::pair<int, int> EditSelectionOf(HWND edit)
+{
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (end < start) std::swap(start, end);
+    return {static_cast<int>(start), static_cast<int>(end - start)};
+}
+
+bool MayMoveCaret(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_SETFOCUS:
+    case EM_SETSEL: return true;
+    case WM_MOUSEMOVE: return (wParam & MK_LBUTTON) != 0;
+    default: return false;
+    }
+}
+
 void SetWindowTextIfDifferent(HWND window, const UnicodeString& s)
 {
     if (!HasText(window, s)) SetWindowTextW(window, WideOf(s));

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 texts are UTF-16");
 
@@ -18,6 +19,11 @@ UnicodeString FromWide(const wchar_t* s, int length);
 UnicodeString WindowText(HWND window);
 // Whether the window's text holds exactly the code units of s.
 bool HasText(HWND window, const UnicodeString& s);
+// An edit's selection as start and length, in code units (EM_GETSEL).
+std::pair<int, int> EditSelectionOf(HWND edit);
+// Whether an edit's caret or selection may move with message (a key, the left button, the
+// focus, EM_SETSEL). The system never reports such a move: the selection is read after each.
+bool MayMoveCaret(UINT message, WPARAM wParam);
 // Gives the window the text s, unless it has it already (setting a text redraws the window
 // and, for an edit, empties its undo buffer).
 void SetWindowTextIfDifferent(HWND window, const UnicodeString& s);

@@ -63,23 +63,11 @@ public:
 
     bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
-        if (window == Window() && !FMirroring) {
-            switch (message) {
-            case WM_KEYDOWN:
-            case WM_KEYUP:
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONUP:
-            case WM_LBUTTONDBLCLK:
-            case WM_MOUSEMOVE:
-            case WM_CHAR:
-            case EM_SETSEL:
-                // The system never reports caret moves: read the selection after each of these.
-                result = Default(window, message, wParam, lParam);
-                if (message != WM_MOUSEMOVE || (wParam & MK_LBUTTON)) ReportSelection();
-                return true;
-            default:
-                break;
-            }
+        if (window == Window() && !FMirroring && MayMoveCaret(message, wParam)) {
+            result = Default(window, message, wParam, lParam);
+            ReportSelection();
+            if (message == WM_SETFOCUS) FocusEntered();
+            return true;
         }
         return TWin32Peer::Message(window, message, wParam, lParam, result);
     }
@@ -154,13 +142,7 @@ private:
         FMirroring = false;
     }
 
-    std::pair<int, int> EditSelection() const
-    {
-        DWORD start = 0, end = 0;
-        SendMessageW(Window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        if (end < start) std::swap(start, end);
-        return {static_cast<int>(start), static_cast<int>(end - start)};
-    }
+    std::pair<int, int> EditSelection() const { return EditSelectionOf(Window()); }
 
     void MirrorSelection()
     {

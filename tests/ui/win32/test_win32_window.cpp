@@ -1,6 +1,11 @@
-// The main window behind real Win32 controls, driven by real messages posted to the real
-// child windows and handled by the backend's event loop (key state for Shift and Ctrl set
-// as the keyboard would leave it). Run under wine64 on a virtual display.
+// The main window behind real Win32 controls, as far as it is the Windows program's own: the
+// window, its fonts, places and painting, what a screen reader hears, the error boxes, and
+// the routes into the size box that only Windows has (the edit's menu and its messages, the
+// system's clipboard, WM_IME_CHAR, characters in two halves, the wheel's finer steps). The
+// behaviour the three programs share is the scenario table's (test_win32_scenarios.cpp).
+// Driven by real messages posted to the real child windows and handled by the backend's
+// event loop (key state for Shift and Ctrl set as the keyboard would leave it). Run under
+// wine64 on a virtual display.
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/Panel.h"
@@ -12,7 +17,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <imm.h>
 #include <io.h>
 #include <oleacc.h>
 

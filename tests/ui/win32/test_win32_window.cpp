@@ -726,6 +726,42 @@ TEST_F(Win32Window, TheWheelStepsFromTheFrameAndByWholeNotches)
     EXPECT_EQ(changes, 2);
 }
 
+// The list opened and closed by the system itself (its button, a click elsewhere) is the
+// control's state too, so that the control's list keys answer the list on show.
+TEST_F(Win32Window, TheListOpenedAndClosedByTheSystemIsTheControls)
+{
+    Show();
+    const auto clickAt = [](HWND window, POINT at) {
+        ClientToScreen(window, &at);
+        SetCursorPos(at.x, at.y);
+        Win32ProcessMessages();
+        INPUT click[2] = {};
+        click[0].type = click[1].type = INPUT_MOUSE;
+        click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+    };
+    const auto dropped = [&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(Combo(), &info));
+    const POINT button{(info.rcButton.left + info.rcButton.right) / 2, (info.rcButton.top + info.rcButton.bottom) / 2};
+    clickAt(Combo(), button);
+    ASSERT_TRUE(WaitFor([&] { return dropped() && form->cboxTapSize->DroppedDown(); })) << "open: " << dropped();
+    // Alt+Up, which closes the list the control holds open.
+    SetModifiers(false, false);
+    PostMessageW(Edit(), WM_SYSKEYDOWN, VK_UP, 1 | (1L << 29) | (1L << 24));
+    ASSERT_TRUE(WaitFor([&] { return !dropped(); }));
+    EXPECT_FALSE(form->cboxTapSize->DroppedDown());
+    Sleep(GetDoubleClickTime() + 50);  // a click, not the second half of a double click
+    clickAt(Combo(), button);
+    ASSERT_TRUE(WaitFor([&] { return dropped() && form->cboxTapSize->DroppedDown(); }));
+    clickAt(Win(*form->Panel1), POINT{2, 2});  // outside the box and its list
+    ASSERT_TRUE(WaitFor([&] { return !dropped() && !form->cboxTapSize->DroppedDown(); }));
+    // The list selected the edit's text as it opened; the control holds what the edit shows.
+    ExpectBox(W(u"-ネジ呼び寸法"), 0, 7);
+}
+
 // Characters an input method sends one by one (WM_IME_CHAR) are typed as keys are.
 TEST_F(Win32Window, InputMethodCharactersAreTypedThroughTheControl)
 {

@@ -210,8 +210,7 @@ public:
         Settle();
     }
 
-    // The open list tracks the mouse itself: a real click on the entry's middle, through the
-    // system's input.
+    // The open list tracks the mouse itself: a real click on the entry's middle.
     void Choose(int index) override
     {
         COMBOBOXINFO info{};
@@ -228,15 +227,8 @@ public:
             SendMessageW(info.hwndList, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
             SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
         }
-        POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-        ClientToScreen(info.hwndList, &at);
-        SetCursorPos(at.x, at.y);
-        Win32ProcessMessages();
-        INPUT click[2] = {};
-        click[0].type = click[1].type = INPUT_MOUSE;
-        click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        if (SendInput(2, click, sizeof(INPUT)) != 2) throw std::runtime_error("choose: the click was not taken");
+        if (!ClickThroughTheSystem(info.hwndList, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2}))
+            throw std::runtime_error("choose: the click was not taken");
         WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) == 0; });
         Settle();
     }

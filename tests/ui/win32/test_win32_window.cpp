@@ -731,16 +731,7 @@ TEST_F(Win32Window, TheWheelStepsFromTheFrameAndByWholeNotches)
 TEST_F(Win32Window, TheListOpenedAndClosedByTheSystemIsTheControls)
 {
     Show();
-    const auto clickAt = [](HWND window, POINT at) {
-        ClientToScreen(window, &at);
-        SetCursorPos(at.x, at.y);
-        Win32ProcessMessages();
-        INPUT click[2] = {};
-        click[0].type = click[1].type = INPUT_MOUSE;
-        click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
-    };
+    const auto clickAt = [](HWND window, POINT at) { ASSERT_TRUE(ClickThroughTheSystem(window, at)); };
     const auto dropped = [&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;

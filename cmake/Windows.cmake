@@ -7,12 +7,13 @@
 # Win32 backend), NejiKikaku.exe (GUI subsystem, wWinMain, the resources of resources/app.rc) and,
 # with NEJI_TESTS, the display-free test programs, run under wine64 by tests/windows/wine-env.sh.
 
-# The Win32 backend: the peers, the backend object, the message box.
+# The Win32 backend: the peers, their factory, the backend object, the message box.
 add_library(neji_ui_win32 STATIC
   src/ui/win32/Win32Backend.cpp
   src/ui/win32/Win32Accessible.cpp
   src/ui/win32/Win32Convert.cpp
   src/ui/win32/Win32Peer.cpp
+  src/ui/win32/Win32PeerFactory.cpp
   src/ui/win32/Win32FormPeer.cpp
   src/ui/win32/Win32PanelPeer.cpp
   src/ui/win32/Win32ImagePeer.cpp
@@ -20,7 +21,6 @@ add_library(neji_ui_win32 STATIC
   src/ui/win32/Win32RadioButtonPeer.cpp
   src/ui/win32/Win32ComboBoxPeer.cpp
   src/ui/win32/Win32LabeledEditPeer.cpp
-  src/ui/win32/Win32ContainerPeer.cpp
 )
 target_link_libraries(neji_ui_win32 PUBLIC neji_ui neji_picture neji_base comctl32 gdi32 user32 ole32 oleaut32 oleacc imm32)
 

@@ -1,40 +1,36 @@
 #include "ui/win32/Win32Backend.h"
 
 #include "ui/Application.h"
-#include "ui/ComboBox.h"
 #include "ui/Form.h"
-#include "ui/LabeledEdit.h"
 #include "ui/win32/Win32Convert.h"
 #include "ui/win32/Win32Peers.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
-#include <utility>
+#include <memory>
 
 namespace {
 
-// Tab and Shift+Tab in a form's window: the form's tab order decides where the focus goes,
-// and each control whether it is a tab stop. True when the key was taken.
-bool TabKey(const MSG& msg)
+// A key pressed in a window of a form: the control of that window decides first, then the
+// form (its tab walk). True when one of them took the key.
+bool FormKey(const MSG& msg)
 {
-    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || Pressed(VK_CONTROL) || Pressed(VK_MENU)) return false;
-    TWin32Peer* peer = PeerOfWindow(GetAncestor(msg.hwnd, GA_ROOT));
-    auto* form = peer ? dynamic_cast<TForm*>(&peer->Control()) : nullptr;
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    TWin32Peer* root = PeerOfWindow(GetAncestor(msg.hwnd, GA_ROOT));
+    auto* form = root ? dynamic_cast<TForm*>(&root->Control()) : nullptr;
     if (!form) return false;
-    const bool forward = !Pressed(VK_SHIFT);
-    TWinControl* next = nullptr;
+    const TKeyInput key = KeyInputOf(msg.message, msg.wParam, msg.lParam);
+    if (key.Key == TKey::None) return false;
+    bool taken = false;
+    TWin32Peer* peer = PeerOfWindow(msg.hwnd);
     Guarded([&] {
-        next = form->FindNextControl(form->ActiveControl(), forward);
-        if (!next) return;
-        next->SetFocus();
-        // The control decides what coming in by Tab means (the size box selects its text).
-        form->UserFocusChanged(next, TFocusReason::Tab);
+        if (peer) taken = peer->UserKey(key);
+        if (!taken) taken = form->UserKey(key);
     });
-    // As in a dialog, an edit reached with Tab has its whole text selected.
-    if (auto* edit = dynamic_cast<TLabeledEdit*>(next); edit && GetFocus() == PeerWindow(*edit))
-        SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
-    return true;
+    return taken;
 }
 
 // A measurement aid for start-up time (docs/performance.md): with
@@ -51,8 +47,6 @@ bool ExitAfterFirstFrameWanted()
 // The ShowWindow command the first window takes. Wine does not look up SW_SHOWDEFAULT in
 // the start-up information, so the program does; a hidden first window would leave the
 // program running out of reach, so it is shown as usual.
-int gStartShowCommand = SW_SHOWNORMAL;
-
 int StartShowCommandOf(int showCommand)
 {
     if (showCommand == SW_SHOWDEFAULT) {
@@ -67,8 +61,8 @@ int StartShowCommandOf(int showCommand)
 class TWin32Backend : public TBackend {
 public:
     explicit TWin32Backend(int showCommand)
+        : FShared(std::make_shared<TWin32Shared>(StartShowCommandOf(showCommand)))
     {
-        gStartShowCommand = StartShowCommandOf(showCommand);
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
         FExitAfterFirstFrame = ExitAfterFirstFrameWanted();
@@ -76,7 +70,7 @@ public:
 
     void ShowForm(TForm& form) override
     {
-        CreatePeers(form);
+        CreatePeers(form, FShared);
         HWND window = PeerWindow(form);
         if (!window) return;
         if (Application && Application->MainForm() == &form) FMainWindow = window;
@@ -120,7 +114,7 @@ public:
 
     void ShowMessageBox(const UnicodeString& title, const UnicodeString& text, TMessageKind kind) override
     {
-        ResumeDrawing();
+        FShared->ResumeDrawing();
         // Owned by the main window while it is shown, so that the box stays in front of it
         // and the window waits for it.
         HWND owner = FMainWindow && IsWindow(FMainWindow) && IsWindowVisible(FMainWindow) ? FMainWindow : nullptr;
@@ -146,7 +140,57 @@ public:
         return FromWide(separator, n - 1);
     }
 
+    TInputTraits InputTraits() const override
+    {
+        TInputTraits traits;
+        traits.NativeList = true;  // the system's list moves its highlight and reports it
+        traits.WheelSteps = true;
+        traits.ClipboardEvents = false;  // the keys come as keys; the clipboard is read here
+        traits.TabLeavesAtEnds = false;
+        return traits;
+    }
+
+    UnicodeString ClipboardText() const override
+    {
+        UnicodeString text;
+        if (!OpenClipboard(ClipboardOwner())) return text;
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+                // Bounded by the memory block: clipboard data need not end in a NUL.
+                const size_t units = GlobalSize(data) / sizeof(wchar_t);
+                size_t length = 0;
+                while (length < units && chars[length] != L'\0') ++length;
+                text = FromWide(chars, static_cast<int>(std::min<size_t>(length, 0x7FFFFFFF)));
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        return text;
+    }
+
+    void SetClipboardText(const UnicodeString& text) override
+    {
+        const size_t bytes = (static_cast<size_t>(text.Length()) + 1) * sizeof(wchar_t);
+        HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        if (!data) return;
+        if (void* chars = GlobalLock(data)) {
+            std::memcpy(chars, WideOf(text), bytes);
+            GlobalUnlock(data);
+        }
+        if (!OpenClipboard(ClipboardOwner())) {
+            GlobalFree(data);
+            return;
+        }
+        EmptyClipboard();
+        // Once placed, the memory is the system's.
+        if (!SetClipboardData(CF_UNICODETEXT, data)) GlobalFree(data);
+        CloseClipboard();
+    }
+
 private:
+    // The clipboard's owner while the program has it open: the main window, where there is one.
+    HWND ClipboardOwner() const { return FMainWindow && IsWindow(FMainWindow) ? FMainWindow : nullptr; }
+
     // The main window is active and nothing waits to be painted or handled.
     bool FirstFrameDone() const
     {
@@ -155,6 +199,7 @@ private:
         return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
     }
 
+    std::shared_ptr<TWin32Shared> FShared;
     HWND FMainWindow = nullptr;
     bool FRunning = false;
     bool FQuitRequested = false;
@@ -165,16 +210,9 @@ private:
 
 std::unique_ptr<TBackend> CreateWin32Backend(int showCommand) { return std::make_unique<TWin32Backend>(showCommand); }
 
-int TakeStartShowCommand() { return std::exchange(gStartShowCommand, SW_SHOWNORMAL); }
-
-HWND Win32WindowOf(const TControl& control) { return PeerWindow(control); }
-HWND Win32ComboEditOf(const TComboBox& box) { return PeerComboEdit(box); }
-HWND Win32LabelOf(const TLabeledEdit& edit) { return PeerLabel(edit); }
-const TGraphic* Win32DrawnPictureOf(const TImage& image) { return PeerDrawnGraphic(image); }
-
 void Win32DispatchMessage(MSG& msg)
 {
-    if (TabKey(msg)) return;
+    if (FormKey(msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }

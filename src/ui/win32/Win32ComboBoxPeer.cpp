@@ -23,26 +23,6 @@ namespace {
 // Posted to the combo box's window once the list's notifications have come.
 constexpr UINT kSettle = WM_APP + 2;
 
-
-// The text on the clipboard, empty when it holds none.
-UnicodeString ClipboardText(HWND owner)
-{
-    UnicodeString text;
-    if (!OpenClipboard(owner)) return text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            // Bounded by the memory block: clipboard data need not end in a NUL.
-            const size_t units = GlobalSize(data) / sizeof(wchar_t);
-            size_t length = 0;
-            while (length < units && chars[length] != L'\0') ++length;
-            text = FromWide(chars, static_cast<int>(std::min<size_t>(length, 0x7FFFFFFF)));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
 class TComboBoxPeer : public TWin32Peer {
 public:
     TComboBoxPeer(TComboBox& box, HWND parent) : TWin32Peer(box), FBox(box)
@@ -83,11 +63,13 @@ public:
         case CBN_SELENDOK:
             FChoice = true;  // the list closes with a choice (a click on an entry, Return)
             [[fallthrough]];
+        case CBN_DROPDOWN:
         case CBN_SELCHANGE:
         case CBN_SELENDCANCEL:
         case CBN_CLOSEUP:
-            // The system is in the middle of a sequence of its own (closing the list,
-            // writing the entry into the edit): what it amounts to is read once it is done.
+            // The system is in the middle of a sequence of its own (opening or closing the
+            // list, writing the entry into the edit): what it amounts to is read once it is
+            // done.
             if (!FSettlePending && PostMessageW(Window(), kSettle, 0, 0)) FSettlePending = true;
             break;
         case CBN_EDITCHANGE:
@@ -120,6 +102,14 @@ public:
         return TWin32Peer::Message(window, message, wParam, lParam, result);
     }
 
+    bool UserKey(const TKeyInput& key) override
+    {
+        ReportSelection();
+        const bool taken = FBox.UserKey(key);
+        MirrorEdit();
+        return taken;
+    }
+
 protected:
     bool Focusable() const override { return true; }
 
@@ -131,6 +121,9 @@ protected:
             break;
         case TChange::EditState:
             MirrorEdit();
+            break;
+        case TChange::DropDown:
+            MirrorDropDown();
             break;
         case TChange::Bounds:
             MirrorBounds();
@@ -158,10 +151,12 @@ private:
         switch (message) {
         case WM_CHAR:
         case WM_IME_CHAR:
-            if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            // Enter and Escape that the control left to the open list, which closes with or
+            // without a choice (CBN_SELENDOK, CBN_SELENDCANCEL); and a character typed with
+            // Ctrl, which is the character of a command the control left to the edit (Ctrl+C
+            // copies the selection, which is the control's).
+            if (wParam == VK_RETURN || wParam == VK_ESCAPE || (Pressed(VK_CONTROL) && !Pressed(VK_MENU))) {
                 FReturned = wParam == VK_RETURN && Dropped();
-                // The edit hands these to the open list, which closes with or without a
-                // choice (CBN_SELENDOK, CBN_SELENDCANCEL); on the closed box they do nothing.
                 result = Default(FEdit, WM_CHAR, wParam, lParam);
                 return true;
             }
@@ -175,20 +170,15 @@ private:
                 return true;
             }
             return false;
-        case WM_KEYDOWN:
-            if (KeyDown(wParam)) {
-                result = 0;
-                return true;
-            }
-            result = Default(FEdit, message, wParam, lParam);
-            ReportSelection();
-            return true;
         case WM_PASTE:
-            Edit([this] { FBox.UserPaste(ClipboardText(FEdit)); });
+            Edit([this] { FBox.UserPaste(ClipboardText()); });
             result = 0;
             return true;
         case WM_CUT:
-            Cut();
+            Edit([this] {
+                const UnicodeString cut = FBox.UserCut();
+                if (!cut.IsEmpty()) SetClipboardText(cut);  // a cut of nothing leaves the clipboard
+            });
             result = 0;
             return true;
         case WM_CLEAR:
@@ -205,13 +195,6 @@ private:
         case EM_CANUNDO:
             result = FBox.CanUndo();
             return true;
-        case WM_SYSKEYDOWN:
-            if (wParam == VK_BACK && (lParam & (1L << 29))) {  // Alt+Backspace, the old undo key
-                Edit([this] { FBox.UserUndo(); });
-                result = 0;
-                return true;
-            }
-            return false;
         case EM_REPLACESEL:
             // Replacements sent by other programs: the result is an edit of the user's.
             result = Default(FEdit, message, wParam, lParam);
@@ -227,67 +210,30 @@ private:
                 return true;
             }
             return false;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-        case WM_MOUSEMOVE:
-        case WM_SETFOCUS:
-        case WM_KEYUP:
-        case EM_SETSEL:
-            // The system never reports caret moves: read the selection after each of these.
+        default:
+            if (!MayMoveCaret(message, wParam)) return false;
             result = Default(FEdit, message, wParam, lParam);
-            if (message != WM_MOUSEMOVE || (wParam & MK_LBUTTON)) ReportSelection();
+            ReportSelection();
             if (message == WM_SETFOCUS) FocusEntered();
             return true;
-        default:
-            return false;
         }
     }
 
-    // A typed character (WM_CHAR), an input method's (WM_IME_CHAR), or a control key's.
+    // A typed character (WM_CHAR) or an input method's (WM_IME_CHAR). A character outside
+    // the BMP arrives as two messages, joined here; half of one is nothing to type.
     void Char(wchar_t c)
     {
         if (IsHighSurrogate(c)) {
-            // A character outside the BMP arrives as two messages: keep the first half.
             FHighSurrogate = c;
             return;
         }
         const wchar_t high = std::exchange(FHighSurrogate, L'\0');
         if (IsLowSurrogate(c)) {
-            if (!high) return;  // half a character: nothing to insert
+            if (!high) return;
             const char16_t pair[] = {static_cast<char16_t>(high), static_cast<char16_t>(c), u'\0'};
             Edit([&] { FBox.UserType(UnicodeString(pair)); });
             return;
         }
-        switch (c) {
-        case 0x08:  // Backspace
-            Edit([this] { FBox.UserBackspace(); });
-            return;
-        case 0x01:  // Ctrl+A
-            Edit([this] { FBox.UserSelect(0, FBox.Text().Length()); });
-            return;
-        case 0x03:  // Ctrl+C: the edit copies its selection, which is the control's
-            Default(FEdit, WM_CHAR, c, 0);
-            return;
-        case 0x16:  // Ctrl+V
-            Edit([this] { FBox.UserPaste(ClipboardText(FEdit)); });
-            return;
-        case 0x18:  // Ctrl+X
-            Cut();
-            return;
-        case 0x1A:  // Ctrl+Z; with Shift the redo key of other desktops
-            if (Pressed(VK_SHIFT))
-                Edit([this] { FBox.UserRedo(); });
-            else
-                Edit([this] { FBox.UserUndo(); });
-            return;
-        case 0x19:  // Ctrl+Y
-            Edit([this] { FBox.UserRedo(); });
-            return;
-        default:
-            break;
-        }
-        if (c < 0x20 || c == 0x7F) return;  // Tab and other control characters
         const char16_t typed[] = {static_cast<char16_t>(c), u'\0'};
         Edit([&] { FBox.UserType(UnicodeString(typed)); });
     }
@@ -318,6 +264,8 @@ private:
         FSettlePending = false;
         const bool choice = std::exchange(FChoice, false);
         const bool returned = std::exchange(FReturned, false);
+        // The list opened or closed by the system (its button, a click outside, a choice).
+        if (const bool open = Dropped(); open != FBox.DroppedDown()) Guarded([&] { FBox.UserDropDown(open); });
         const int index = CurrentIndex();
         if (index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]) &&
             (choice || index != FBox.ItemIndex() || !HasText(FEdit, FBox.Text()))) {
@@ -328,38 +276,6 @@ private:
                 Guarded([&] { FBox.UserChoose(index); });
         }
         MirrorEdit();
-    }
-
-    // Keys the control handles itself; true when the key was taken here.
-    bool KeyDown(WPARAM key)
-    {
-        const bool ctrl = Pressed(VK_CONTROL), shift = Pressed(VK_SHIFT), alt = Pressed(VK_MENU);
-        switch (key) {
-        case VK_DELETE:
-            if (shift && !ctrl)
-                Cut();
-            else if (!ctrl && !alt)
-                Edit([this] { FBox.UserDelete(); });
-            return true;
-        case VK_INSERT:
-            if (shift && !ctrl) {
-                Edit([this] { FBox.UserPaste(ClipboardText(FEdit)); });
-                return true;
-            }
-            return false;  // Ctrl+Insert copies
-        case VK_UP:
-        case VK_DOWN:
-            // Closed: the neighbouring entry. Open, or with Alt: the system moves the
-            // highlight or opens and closes the list, and reports it.
-            if (alt || Dropped()) return false;
-            Edit([this, key] { FBox.UserStep(key == VK_UP ? -1 : +1); });
-            return true;
-        case VK_PRIOR:
-        case VK_NEXT:
-            return !Dropped();  // the closed box does not page through its entries
-        default:
-            return false;
-        }
     }
 
     // The edit's own menu, as the edit shows it, but with Undo enabled by the box's history
@@ -413,22 +329,17 @@ private:
         }
     }
 
+    // The wheel over the box or its edit, in notches (a fine wheel's smaller steps add up).
+    // What the control leaves goes to the open list, which scrolls; never to the closed box,
+    // whose own handling would step its entries behind the control's back.
     bool Wheel(WPARAM wParam)
     {
-        if (Dropped()) return false;  // the open list scrolls
-        const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-        if (delta != 0 && GetFocus() == FEdit) Edit([this, delta] { FBox.UserStep(delta > 0 ? -1 : +1); });
-        return true;
-    }
-
-    void Cut()
-    {
-        if (FBox.SelLength() == 0) return;
-        // The edit copies its selection, which mirrors the control's.
-        Default(FEdit, WM_COPY, 0, 0);
-        UnicodeString rest = FBox.Text();
-        rest.Delete(FBox.SelStart() + 1, FBox.SelLength());
-        Edit([&, caret = FBox.SelStart()] { FBox.UserEditText(rest, caret); });
+        FWheelRest += GET_WHEEL_DELTA_WPARAM(wParam);
+        const int notches = FWheelRest / WHEEL_DELTA;
+        FWheelRest %= WHEEL_DELTA;
+        bool taken = false;
+        Edit([&] { taken = FBox.UserWheel(notches); });
+        return taken || !Dropped();
     }
 
     // Runs an edit of the control's, with the selection the user sees, and shows the result.
@@ -439,13 +350,7 @@ private:
         MirrorEdit();
     }
 
-    std::pair<int, int> EditSelection() const
-    {
-        DWORD start = 0, end = 0;
-        SendMessageW(FEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        if (end < start) std::swap(start, end);
-        return {static_cast<int>(start), static_cast<int>(end - start)};
-    }
+    std::pair<int, int> EditSelection() const { return EditSelectionOf(FEdit); }
 
     // The edit's selection, where the user moved it, goes to the control. Within an edit of
     // the system's own the text differs; that edit is reported on its own.
@@ -484,6 +389,17 @@ private:
         if (EditSelection() != std::pair(start, length))
             SendMessageW(FEdit, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
         FMirroring = false;
+    }
+
+    // The list open or closed as the control says. Opening it and closing it, the system
+    // writes into the edit; the control's text is shown again after.
+    void MirrorDropDown()
+    {
+        if (FMirroring || FBox.DroppedDown() == Dropped()) return;
+        FMirroring = true;
+        SendMessageW(Window(), CB_SHOWDROPDOWN, FBox.DroppedDown() ? TRUE : FALSE, 0);
+        FMirroring = false;
+        MirrorEdit();
     }
 
     void MirrorItems()
@@ -527,6 +443,7 @@ private:
     TComboBox& FBox;
     HWND FEdit = nullptr;
     wchar_t FHighSurrogate = L'\0';
+    int FWheelRest = 0;  // wheel delta short of a notch
     bool FMirroring = false;
     bool FSettlePending = false;
     bool FChoice = false;

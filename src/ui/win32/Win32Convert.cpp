@@ -27,9 +27,68 @@ bool HasText(HWND window, const UnicodeString& s)
     return WindowText(window) == s;
 }
 
+std::pair<int, int> EditSelectionOf(HWND edit)
+{
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (end < start) std::swap(start, end);
+    return {static_cast<int>(start), static_cast<int>(end - start)};
+}
+
+bool MayMoveCaret(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_SETFOCUS:
+    case EM_SETSEL: return true;
+    case WM_MOUSEMOVE: return (wParam & MK_LBUTTON) != 0;
+    default: return false;
+    }
+}
+
 void SetWindowTextIfDifferent(HWND window, const UnicodeString& s)
 {
     if (!HasText(window, s)) SetWindowTextW(window, WideOf(s));
+}
+
+TKeyInput KeyInputOf(UINT message, WPARAM key, LPARAM lParam)
+{
+    TKeyInput input;
+    switch (key) {
+    case VK_BACK: input.Key = TKey::Backspace; break;
+    case VK_DELETE: input.Key = TKey::Delete; break;
+    case VK_INSERT: input.Key = TKey::Insert; break;
+    case VK_RETURN: input.Key = TKey::Enter; break;
+    case VK_ESCAPE: input.Key = TKey::Escape; break;
+    case VK_TAB: input.Key = TKey::Tab; break;
+    case VK_SPACE: input.Key = TKey::Space; break;
+    case VK_LEFT: input.Key = TKey::Left; break;
+    case VK_RIGHT: input.Key = TKey::Right; break;
+    case VK_UP: input.Key = TKey::Up; break;
+    case VK_DOWN: input.Key = TKey::Down; break;
+    case VK_HOME: input.Key = TKey::Home; break;
+    case VK_END: input.Key = TKey::End; break;
+    case VK_PRIOR: input.Key = TKey::PageUp; break;
+    case VK_NEXT: input.Key = TKey::PageDown; break;
+    case VK_F4: input.Key = TKey::F4; break;
+    case 'A': input.Key = TKey::A; break;
+    case 'C': input.Key = TKey::C; break;
+    case 'V': input.Key = TKey::V; break;
+    case 'X': input.Key = TKey::X; break;
+    case 'Y': input.Key = TKey::Y; break;
+    case 'Z': input.Key = TKey::Z; break;
+    default: break;
+    }
+    if (Pressed(VK_SHIFT)) input.Shift |= ssShift;
+    if (Pressed(VK_CONTROL)) input.Shift |= ssCtrl;
+    // WM_SYSKEYDOWN says in its context bit whether Alt is down.
+    if (Pressed(VK_MENU) || (message == WM_SYSKEYDOWN && (lParam & (1L << 29)) != 0)) input.Shift |= ssAlt;
+    return input;
 }
 
 namespace {

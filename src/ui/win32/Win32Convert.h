@@ -4,10 +4,12 @@
 
 #include "base/Graphics.h"
 #include "base/UnicodeString.h"
+#include "ui/Input.h"
 
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 texts are UTF-16");
 
@@ -17,12 +19,20 @@ UnicodeString FromWide(const wchar_t* s, int length);
 UnicodeString WindowText(HWND window);
 // Whether the window's text holds exactly the code units of s.
 bool HasText(HWND window, const UnicodeString& s);
+// An edit's selection as start and length, in code units (EM_GETSEL).
+std::pair<int, int> EditSelectionOf(HWND edit);
+// Whether an edit's caret or selection may move with message (a key, the left button, the
+// focus, EM_SETSEL). The system never reports such a move: the selection is read after each.
+bool MayMoveCaret(UINT message, WPARAM wParam);
 // Gives the window the text s, unless it has it already (setting a text redraws the window
 // and, for an edit, empties its undo buffer).
 void SetWindowTextIfDifferent(HWND window, const UnicodeString& s);
 
 // Whether the key (a virtual-key code) was down when the message being handled was sent.
 inline bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+// A key message (WM_KEYDOWN, WM_SYSKEYDOWN) as the neutral key record, with the modifiers
+// held when it was sent.
+TKeyInput KeyInputOf(UINT message, WPARAM key, LPARAM lParam);
 
 // The window library's geometry and font heights are in pixels of a 96-dpi screen; on a
 // screen of another DPI the windows show them scaled by dpi / 96, as a whole.

@@ -15,27 +15,24 @@ namespace {
 // of the window, not as each change is made, which for a static label means painting it at
 // once. A message box opened meanwhile (an error in the handler) first has the window drawn
 // again, so that the box does not stand over an empty window.
-class TDrawingPause {
+class TDrawingPause final : public TWin32Shared::TPause {
 public:
-    explicit TDrawingPause(HWND form) : FForm(form)
+    TDrawingPause(HWND form, TWin32Shared& shared) : FForm(form), FShared(shared)
     {
         for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             if (IsWindowVisible(child)) FChildren.push_back(child);
         for (HWND child : FChildren) SendMessageW(child, WM_SETREDRAW, FALSE, 0);
-        FOuter = FInnermost;
-        FInnermost = this;
+        FShared.PauseStarted(*this);
     }
     ~TDrawingPause()
     {
         Resume();
-        // Pauses end in the order opposite to their start (an activation within the
-        // handler's message box makes one inside another).
-        if (FInnermost == this) FInnermost = FOuter;
+        FShared.PauseEnded(*this);
     }
     TDrawingPause(const TDrawingPause&) = delete;
     TDrawingPause& operator=(const TDrawingPause&) = delete;
 
-    void Resume()
+    void Resume() override
     {
         if (std::exchange(FResumed, true)) return;
         for (HWND child : FChildren)
@@ -44,18 +41,11 @@ public:
             RedrawWindow(FForm, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 
-    // Ends every pause under way.
-    static void ResumeAll()
-    {
-        for (TDrawingPause* pause = FInnermost; pause; pause = pause->FOuter) pause->Resume();
-    }
-
 private:
     HWND FForm;
+    TWin32Shared& FShared;
     std::vector<HWND> FChildren;
     bool FResumed = false;
-    TDrawingPause* FOuter = nullptr;
-    static inline TDrawingPause* FInnermost = nullptr;
 };
 
 // Every control on parent is scaled again for the DPI its form is now shown at.
@@ -72,7 +62,8 @@ constexpr DWORD kExStyle = WS_EX_APPWINDOW;
 
 class TFormPeer : public TWin32Peer {
 public:
-    explicit TFormPeer(TForm& form) : TWin32Peer(form), FForm(form)
+    TFormPeer(TForm& form, std::shared_ptr<TWin32Shared> shared)
+        : TWin32Peer(form), FForm(form), FShared(std::move(shared))
     {
         Attach(CreateOwnWindow(*this, TWindowKind::Form, kStyle, kExStyle, nullptr));
         SetFormDpi(Window(), MonitorDpiOf(Window()));
@@ -88,7 +79,7 @@ public:
                 // The focus goes back to the control that had it, as in a dialog; the
                 // system's default would give it to the frame window itself.
                 RestoreFocus();
-                TDrawingPause pause(window);
+                TDrawingPause pause(window, *FShared);
                 Guarded([&] { FForm.UserActivated(); });
             }
             result = 0;
@@ -152,7 +143,7 @@ protected:
                 Place();
                 // The first show takes the way the process was started (minimised,
                 // maximised) where the starter asked for one.
-                const int command = TakeStartShowCommand();
+                const int command = FShared->TakeStartShowCommand();
                 if (FForm.WindowState() == TWindowState::wsNormal) {
                     ShowWindow(w, command);
                     break;
@@ -219,11 +210,13 @@ private:
     }
 
     TForm& FForm;
+    std::shared_ptr<TWin32Shared> FShared;
     bool FPlaced = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TWin32Peer> MakeFormPeer(TForm& form) { return std::make_unique<TFormPeer>(form); }
-
-void ResumeDrawing() { TDrawingPause::ResumeAll(); }
+std::unique_ptr<TWin32Peer> MakeFormPeer(TForm& form, std::shared_ptr<TWin32Shared> shared)
+{
+    return std::make_unique<TFormPeer>(form, std::move(shared));
+}

@@ -1,6 +1,6 @@
 // The peer of an image: a child window that paints the decoded picture straight from the
-// graphic's 32-bit rows, which are a top-down DIB as they stand. On a screen of 1.5 times
-// 96 dpi and more it paints the picture's double-size drawing where it has one; a picture
+// graphic's 32-bit rows, which are a top-down DIB as they stand. On a scaled screen it paints
+// the picture's double-size drawing where it has one and the scale asks for it; a picture
 // whose pixels do not match the scaled size is stretched with halftoning.
 
 #include "ui/win32/Win32Peers.h"
@@ -79,11 +79,12 @@ protected:
     }
 
 private:
-    // The graphic drawn at the form's DPI: the double-size drawing from 1.5 times 96 dpi on.
+    // The graphic drawn at the form's DPI.
     const std::shared_ptr<const TGraphic>& Source(int dpi) const
     {
         const TPicture& picture = FImage.Picture();
-        if (picture.SharedDoubleSize() && dpi * 2 >= kLayoutDpi * 3) return picture.SharedDoubleSize();
+        if (picture.SharedDoubleSize() && UseDoubleSizePicture(static_cast<double>(dpi) / kLayoutDpi))
+            return picture.SharedDoubleSize();
         return picture.SharedGraphic();
     }
 

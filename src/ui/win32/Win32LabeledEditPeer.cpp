@@ -8,6 +8,7 @@
 #include "ui/win32/Win32Convert.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -28,7 +29,7 @@ public:
         }
         Hook(FLabel);
         Attach(line);
-        SendMessageW(line, EM_SETLIMITTEXT, 32767, 0);
+        SendMessageW(line, EM_SETLIMITTEXT, static_cast<WPARAM>(TLabeledEdit::MaxLength), 0);
         MirrorAll();
     }
 
@@ -50,8 +51,25 @@ public:
         // Every change of the edit's text that the program did not make itself.
         if (code != EN_CHANGE || FMirroring) return;
         const UnicodeString text = WindowText(Window());
+        // The text and the caret the edit left go to the control together; only then is
+        // what the control made of them shown.
+        FReporting = true;
         Guarded([&] { FEdit.UserEditText(text); });
+        ReportSelection();
+        FReporting = false;
         MirrorText();
+        MirrorSelection();
+    }
+
+    bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (window == Window() && !FMirroring && MayMoveCaret(message, wParam)) {
+            result = Default(window, message, wParam, lParam);
+            ReportSelection();
+            if (message == WM_SETFOCUS) FocusEntered();
+            return true;
+        }
+        return TWin32Peer::Message(window, message, wParam, lParam, result);
     }
 
 protected:
@@ -59,9 +77,14 @@ protected:
 
     void Mirror(TChange what) override
     {
+        if (FReporting && (what == TChange::Text || what == TChange::Selection)) return;
         switch (what) {
         case TChange::Text:
             MirrorText();
+            MirrorSelection();
+            break;
+        case TChange::Selection:
+            MirrorSelection();
             break;
         case TChange::Label: {
             const UnicodeString& caption = FEdit.EditLabel().Caption;
@@ -119,9 +142,30 @@ private:
         FMirroring = false;
     }
 
+    std::pair<int, int> EditSelection() const { return EditSelectionOf(Window()); }
+
+    void MirrorSelection()
+    {
+        const int start = FEdit.SelStart(), length = FEdit.SelLength();
+        if (EditSelection() == std::pair(start, length)) return;
+        FMirroring = true;
+        SendMessageW(Window(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
+        FMirroring = false;
+    }
+
+    // The selection where the user moved it goes to the control.
+    void ReportSelection()
+    {
+        if (FMirroring || !HasText(Window(), FEdit.Text())) return;  // a text the control cut
+        const auto [start, length] = EditSelection();
+        if (start == FEdit.SelStart() && length == FEdit.SelLength()) return;
+        Guarded([&, start = start, length = length] { FEdit.UserSelect(start, length); });
+    }
+
     TLabeledEdit& FEdit;
     HWND FLabel = nullptr;
     bool FMirroring = false;
+    bool FReporting = false;  // the edit's own change is being reported
 };
 
 }  // namespace

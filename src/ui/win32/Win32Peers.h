@@ -9,12 +9,15 @@
 
 #include "ui/Application.h"
 #include "ui/Control.h"
+#include "ui/Input.h"
 #include "ui/Peer.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TComboBox;
 class TForm;
@@ -65,6 +68,11 @@ public:
     // The colours a window of the system's classes that belongs to this peer is painted
     // with (WM_CTLCOLOR... for child); nullptr leaves them to the system.
     virtual HBRUSH ControlColors(UINT message, HDC dc, HWND child);
+
+    // A key pressed in one of the peer's windows, before the system translates it into
+    // characters: the control decides whether it takes it. A key taken is neither translated
+    // nor handed to the window.
+    virtual bool UserKey(const TKeyInput& /*key*/) { return false; }
 
     // A message for one of the peer's windows, before the window's own procedure sees it.
     // Returns true when the message was handled; result is then what the procedure returns.
@@ -125,19 +133,47 @@ void SetFormDpi(HWND form, int dpi);
 // The peer a window belongs to, nullptr for a window that belongs to none.
 TWin32Peer* PeerOfWindow(HWND window);
 
+// What the backend object holds for the peers it made: how the first window shows, and the
+// pauses of a form's drawing under way. One per backend, shared by its form peers.
+class TWin32Shared {
+public:
+    explicit TWin32Shared(int startShowCommand) : FStartShowCommand(startShowCommand) {}
+
+    // How the first window to be shown shows (the command the program was started with, see
+    // CreateWin32Backend); SW_SHOWNORMAL for every later call.
+    int TakeStartShowCommand() { return std::exchange(FStartShowCommand, SW_SHOWNORMAL); }
+
+    // A form's drawing held back while its activation handler runs (see Win32FormPeer.cpp).
+    class TPause {
+    public:
+        virtual void Resume() = 0;
+
+    protected:
+        ~TPause() = default;
+    };
+    // Pauses start and end nested (an activation within the handler's message box makes one
+    // inside another): the innermost is the last.
+    void PauseStarted(TPause& pause) { FPauses.push_back(&pause); }
+    void PauseEnded(TPause& pause) { std::erase(FPauses, &pause); }
+    // Draws again the windows of every pause under way; called before anything modal opens
+    // meanwhile.
+    void ResumeDrawing()
+    {
+        for (auto it = FPauses.rbegin(); it != FPauses.rend(); ++it) (*it)->Resume();
+    }
+
+private:
+    int FStartShowCommand;
+    std::vector<TPause*> FPauses;
+};
+
 // Creates peers for form and every control on it that has none yet, parents before
 // children; window order follows the form's order (an earlier sibling lies above a later one).
-void CreatePeers(TForm& form);
+// The factory: Win32PeerFactory.cpp.
+void CreatePeers(TForm& form, const std::shared_ptr<TWin32Shared>& shared);
 
-// Draws again the windows whose drawing is held back while a form's activation handler
-// runs (see Win32FormPeer.cpp); called before anything modal opens meanwhile.
-void ResumeDrawing();
-
-// How the first window to be shown shows (the command the program was started with, see
-// CreateWin32Backend); SW_SHOWNORMAL for every later call.
-int TakeStartShowCommand();
-
-// The window of a control's peer; nullptr without a peer.
+// The window of a control's peer; nullptr without a peer. (What else the tests read of the
+// peers is declared in tests/ui/win32/Win32Peek.h.)
 HWND PeerWindow(const TControl& control);
 
 // The window class of the program's own windows (forms, panels, pictures): its procedure
@@ -158,18 +194,10 @@ void ShowWindowAs(HWND window, bool visible);
 
 // The peers, one file each (Win32FormPeer.cpp, Win32PanelPeer.cpp ...). Each places its
 // window on parent, the container of the control's parent.
-std::unique_ptr<TWin32Peer> MakeFormPeer(TForm& form);
+std::unique_ptr<TWin32Peer> MakeFormPeer(TForm& form, std::shared_ptr<TWin32Shared> shared);
 std::unique_ptr<TWin32Peer> MakeChildPeer(TPanel& panel, HWND parent);
 std::unique_ptr<TWin32Peer> MakeChildPeer(TImage& image, HWND parent);
 std::unique_ptr<TWin32Peer> MakeChildPeer(TRadioGroup& group, HWND parent);
 std::unique_ptr<TWin32Peer> MakeChildPeer(TRadioButton& button, HWND parent);
 std::unique_ptr<TWin32Peer> MakeChildPeer(TComboBox& box, HWND parent);
 std::unique_ptr<TWin32Peer> MakeChildPeer(TLabeledEdit& edit, HWND parent);
-// Any other windowed control: a plain container, so that its children still show.
-std::unique_ptr<TWin32Peer> MakeChildPeer(TWinControl& control, HWND parent);
-
-// The edit window inside a combo box's peer, and a labelled edit's label; nullptr without one.
-HWND PeerComboEdit(const TComboBox& box);
-HWND PeerLabel(const TLabeledEdit& edit);
-// The graphic an image's peer last painted (the picture or its double-size drawing).
-const TGraphic* PeerDrawnGraphic(const TImage& image);

@@ -7,20 +7,7 @@
 #include "ui/RadioButton.h"
 #include "ui/win32/Win32Convert.h"
 
-#include <optional>
-
 namespace {
-
-std::optional<TArrowKey> ArrowKeyOf(WPARAM key)
-{
-    switch (key) {
-    case VK_LEFT: return TArrowKey::Left;
-    case VK_UP: return TArrowKey::Up;
-    case VK_RIGHT: return TArrowKey::Right;
-    case VK_DOWN: return TArrowKey::Down;
-    default: return std::nullopt;
-    }
-}
 
 class TRadioButtonPeer : public TWin32Peer {
 public:
@@ -42,20 +29,7 @@ public:
         FButton.RedrawGroup();
     }
 
-    bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
-    {
-        if (window == Window() && message == WM_KEYDOWN && !Pressed(VK_CONTROL) && !Pressed(VK_MENU)) {
-            if (const std::optional<TArrowKey> arrow = ArrowKeyOf(wParam)) {
-                TRadioButton* target = &FButton;
-                Guarded([&] { target = FButton.UserArrow(*arrow); });
-                FButton.RedrawGroup();
-                if (HWND w = target ? PeerWindow(*target) : nullptr) SetFocus(w);
-                result = 0;
-                return true;
-            }
-        }
-        return TWin32Peer::Message(window, message, wParam, lParam, result);
-    }
+    bool UserKey(const TKeyInput& key) override { return FButton.UserKey(key); }
 
 protected:
     bool Focusable() const override { return true; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the DPI tests once at each of 96, 144 and 192 dpi in one wine prefix whose screen holds
+# Runs the DPI tests once at each of 96, 120, 144 and 192 dpi in one wine prefix whose screen holds
 # the window at 192 dpi. Wine takes the DPI from HKCU\Control Panel\Desktop LogPixels when a
 # process starts; NEJI_TEST_DPI tells the program which one it should have got. With
 # NEJI_DPI_SHOTS set, the screenshots the program leaves there become dpi-<dpi>.png.
@@ -13,7 +13,7 @@ program=$1
 shift
 [[ -n ${NEJI_DPI_SHOTS:-} ]] && mkdir -p "$NEJI_DPI_SHOTS"
 status=0
-for dpi in 96 144 192; do
+for dpi in 96 120 144 192; do
   echo "== $dpi dpi"
   "$NEJI_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   NEJI_TEST_DPI=$dpi "$NEJI_WINE" "$program" "$@" || status=1

@@ -8,6 +8,7 @@
 #include "ui/LabeledEdit.h"
 #include "ui/Panel.h"
 #include "ui/win32/Win32Backend.h"
+#include "Win32Peek.h"
 #include "Win32Wait.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ struct TDpiCase {
 const TDpiCase kCases[] = {
     {"dpi96", 96, {582, 633}, {8, 8, 577, 625}, {32, 67, 121, 124}, {32, 140, 201, 172}, {328, 36, 478, 68},
      {15, 218, 574, 617}, -20, false},
+    {"dpi120", 120, {728, 791}, {10, 10, 721, 781}, {40, 84, 151, 155}, {40, 175, 251, 215}, {410, 45, 598, 85},
+     {19, 273, 718, 772}, -25, true},
     {"dpi144", 144, {873, 950}, {12, 12, 866, 938}, {48, 101, 182, 187}, {48, 210, 302, 258}, {492, 54, 717, 102},
      {23, 327, 862, 926}, -30, true},
     {"dpi192", 192, {1164, 1266}, {16, 16, 1154, 1250}, {64, 134, 242, 248}, {64, 280, 402, 344},
@@ -152,7 +155,7 @@ protected:
         app->CreateForm(form);
         const TActivationWatch activated(*form);
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(WaitFor([&] { return GetFocus() == Win(*form->rbtnBolt) && activated(); }))
+        ASSERT_TRUE(WaitFor([&] { return WindowReady(*form) && activated(); }))
             << "the window did not become active with the focus on ボルト";
         // ナット and M10, as in the screenshots.
         form->rbtnNut->UserClick();
@@ -173,7 +176,7 @@ protected:
         Win32ProcessMessages();
     }
 
-    static HWND Win(const TControl& control) { return Win32WindowOf(control); }
+    static HWND Win(const TControl& control) { return PeerWindow(control); }
 
     // Everything the table row says, as the windows show it now.
     void ExpectShownAs(const TDpiCase& c)
@@ -188,12 +191,12 @@ protected:
         EXPECT_EQ(FontHeightOf(Win(*form->leditM)), c.FontHeight);
         EXPECT_EQ(FontHeightOf(Win(*form->rbtnNut)), c.FontHeight);
         const TPicture& nut = form->Image2->Picture();
-        EXPECT_EQ(Win32DrawnPictureOf(*form->Image2), c.DoubleSize ? nut.DoubleSize() : nut.Graphic());
+        EXPECT_EQ(PeerDrawnGraphic(*form->Image2), c.DoubleSize ? nut.DoubleSize() : nut.Graphic());
 
         // Each label sits on its edit's left edge, the layout's 3-pixel gap (scaled, to a
         // pixel) above it, and holds its whole caption in the label's own font.
         for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH}) {
-            HWND label = Win32LabelOf(*edit);
+            HWND label = PeerLabel(*edit);
             const std::wstring caption = TextOf(label);
             SCOPED_TRACE(caption);
             const TRect l = RectIn(label, window), e = RectIn(Win(*edit), window);
@@ -236,7 +239,7 @@ TEST_F(Win32Dpi, WindowScalesAsAWholeWithTheScreensDpi)
     if (const char* folder = std::getenv("NEJI_DPI_SHOTS"))
         SaveBmp(shot, std::string(folder) + "/dpi-" + std::to_string(dpi) + ".bmp");
     if (dpi == 96 || dpi == 192) {
-        const TGraphic* drawn = Win32DrawnPictureOf(*form->Image2);
+        const TGraphic* drawn = PeerDrawnGraphic(*form->Image2);
         ASSERT_NE(drawn, nullptr);
         const TPixelImage& pixels = drawn->Pixels();
         const TRect at = c->Nut;

@@ -1,17 +1,22 @@
-// The main window behind real Win32 controls, driven by real messages posted to the real
-// child windows and handled by the backend's event loop (key state for Shift and Ctrl set
-// as the keyboard would leave it). Run under wine64 on a virtual display.
+// The main window behind real Win32 controls, as far as it is the Windows program's own: the
+// window, its fonts, places and painting, what a screen reader hears, the error boxes, and
+// the routes into the size box that only Windows has (the edit's menu and its messages, the
+// system's clipboard, WM_IME_CHAR, characters in two halves, the wheel's finer steps). The
+// behaviour the three programs share is the scenario table's (test_win32_scenarios.cpp).
+// Driven by real messages posted to the real child windows and handled by the backend's
+// event loop (key state for Shift and Ctrl set as the keyboard would leave it). Run under
+// wine64 on a virtual display.
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/Panel.h"
 #include "ui/win32/Win32Backend.h"
+#include "Win32Peek.h"
 #include "Win32Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
-#include <imm.h>
 #include <io.h>
 #include <oleacc.h>
 
@@ -129,12 +134,12 @@ protected:
     {
         const TActivationWatch activated(*form);
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(WaitFor([&] { return GetFocus() == Win(*form->rbtnBolt) && activated(); }))
+        ASSERT_TRUE(WaitFor([&] { return WindowReady(*form) && activated(); }))
             << "the window did not become active with the focus on ボルト";
     }
 
-    static HWND Win(const TControl& control) { return Win32WindowOf(control); }
-    HWND Edit() const { return Win32ComboEditOf(*form->cboxTapSize); }
+    static HWND Win(const TControl& control) { return PeerWindow(control); }
+    HWND Edit() const { return PeerComboEdit(*form->cboxTapSize); }
     HWND Combo() const { return Win(*form->cboxTapSize); }
 
     // Shift and Ctrl as the keyboard state the next messages are handled with.
@@ -166,6 +171,21 @@ protected:
     {
         for (wchar_t c : chars) PostMessageW(window, WM_CHAR, c, 1);
         Win32ProcessMessages();
+    }
+
+    // Ctrl+A in the size box.
+    void SelectAll() const { Key(Edit(), 'A', false, true); }
+
+    static std::wstring ClipboardText()
+    {
+        std::wstring text;
+        if (!OpenClipboard(nullptr)) return text;
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) text = chars;
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return text;
     }
 
     static void Click(HWND window)
@@ -245,7 +265,7 @@ TEST_P(Win32FirstShow, TakesTheCommandTheProgramWasStartedWith)
     const TActivationWatch activated(*form);
     app->Backend()->ShowForm(*form);
     HWND window = Win(*form);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) && (GetParam().Iconic || activated()); }));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) && (GetParam().Iconic || (WindowReady(*form) && activated())); }));
     EXPECT_EQ(IsZoomed(window) != FALSE, GetParam().Zoomed);
     EXPECT_EQ(IsIconic(window) != FALSE, GetParam().Iconic);
     // A window started minimised is activated, and so filled in, once it is restored.
@@ -289,7 +309,7 @@ TEST_F(Win32Window, ControlsGetTheLayoutsFontsAndPlaces)
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, handle);
     for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH}) {
-        HWND label = Win32LabelOf(*edit);
+        HWND label = PeerLabel(*edit);
         RECT r;
         GetWindowRect(label, &r);
         MapWindowPoints(nullptr, Win(*form->Panel1), reinterpret_cast<POINT*>(&r), 2);
@@ -302,7 +322,7 @@ TEST_F(Win32Window, ControlsGetTheLayoutsFontsAndPlaces)
     }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
+    EXPECT_EQ(TextOf(PeerLabel(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
 }
 
 // The panel's child windows from the top of the z-order down.
@@ -319,8 +339,8 @@ std::vector<HWND> FormOrderOf(const TWinControl& parent)
 {
     std::vector<HWND> order;
     for (const TControl* control : parent.Controls()) {
-        if (const auto* edit = dynamic_cast<const TLabeledEdit*>(control)) order.push_back(Win32LabelOf(*edit));
-        order.push_back(Win32WindowOf(*control));
+        if (const auto* edit = dynamic_cast<const TLabeledEdit*>(control)) order.push_back(PeerLabel(*edit));
+        order.push_back(PeerWindow(*control));
     }
     return order;
 }
@@ -333,7 +353,7 @@ TEST_F(Win32Window, WindowOrderIsTheFormsOrderAndWindowsShowAsTheControlSays)
     EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
     EXPECT_FALSE(IsWindowVisible(Win(*form->Image2)));
     for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH})
-        EXPECT_TRUE(IsWindowVisible(Win32LabelOf(*edit)));
+        EXPECT_TRUE(IsWindowVisible(PeerLabel(*edit)));
 
     // A control that joins the panel once the others have their windows comes last, and one
     // whose window is made again takes its place among the others.
@@ -451,23 +471,23 @@ TEST_P(Win32ScreenReader, HearsTheControlsNameAndRoleForBothKinds)
 INSTANTIATE_TEST_SUITE_P(
     Controls, Win32ScreenReader,
     ::testing::Values(
-        THeardCase{"BoltButton", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.rbtnBolt); }, u"ボルト",
+        THeardCase{"BoltButton", [](const TQuorvel_Form1& f) { return PeerWindow(*f.rbtnBolt); }, u"ボルト",
                    u"ボルト", 0},
-        THeardCase{"NutButton", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.rbtnNut); }, u"ナット", u"ナット",
+        THeardCase{"NutButton", [](const TQuorvel_Form1& f) { return PeerWindow(*f.rbtnNut); }, u"ナット", u"ナット",
                    0},
-        THeardCase{"SizeBox", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.cboxTapSize); }, u"ネジ呼び寸法",
+        THeardCase{"SizeBox", [](const TQuorvel_Form1& f) { return PeerWindow(*f.cboxTapSize); }, u"ネジ呼び寸法",
                    u"ネジ呼び寸法", ROLE_SYSTEM_COMBOBOX},
-        THeardCase{"SizeBoxsEdit", [](const TQuorvel_Form1& f) { return Win32ComboEditOf(*f.cboxTapSize); },
+        THeardCase{"SizeBoxsEdit", [](const TQuorvel_Form1& f) { return PeerComboEdit(*f.cboxTapSize); },
                    u"ネジ呼び寸法", u"ネジ呼び寸法", ROLE_SYSTEM_TEXT},
-        THeardCase{"M", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.leditM); }, u"M", u"M",
+        THeardCase{"M", [](const TQuorvel_Form1& f) { return PeerWindow(*f.leditM); }, u"M", u"M",
                    ROLE_SYSTEM_TEXT},
-        THeardCase{"D", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.leditD); }, u"ボルト頭直径 \uFF24",
+        THeardCase{"D", [](const TQuorvel_Form1& f) { return PeerWindow(*f.leditD); }, u"ボルト頭直径 \uFF24",
                    u"ナット幅 \uFF24", ROLE_SYSTEM_TEXT},
-        THeardCase{"H", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.leditH); }, u"ボルト頭高さ \uFF28",
+        THeardCase{"H", [](const TQuorvel_Form1& f) { return PeerWindow(*f.leditH); }, u"ボルト頭高さ \uFF28",
                    u"ナット厚さ \uFF28", ROLE_SYSTEM_TEXT},
-        THeardCase{"BoltDrawing", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.Image1); }, u"ボルトの寸法図",
+        THeardCase{"BoltDrawing", [](const TQuorvel_Form1& f) { return PeerWindow(*f.Image1); }, u"ボルトの寸法図",
                    u"ボルトの寸法図", ROLE_SYSTEM_GRAPHIC},
-        THeardCase{"NutDrawing", [](const TQuorvel_Form1& f) { return Win32WindowOf(*f.Image2); }, u"ナットの寸法図",
+        THeardCase{"NutDrawing", [](const TQuorvel_Form1& f) { return PeerWindow(*f.Image2); }, u"ナットの寸法図",
                    u"ナットの寸法図", ROLE_SYSTEM_GRAPHIC}),
     [](const ::testing::TestParamInfo<THeardCase>& info) { return std::string(info.param.Name); });
 
@@ -509,7 +529,7 @@ TEST_F(Win32Window, PeersLetGoOfWindowsDestroyedWithTheirParent)
     EXPECT_EQ(Win(*form->Panel1), nullptr);
     EXPECT_EQ(Combo(), nullptr);
     EXPECT_EQ(Edit(), nullptr);
-    EXPECT_EQ(Win32LabelOf(*form->leditD), nullptr);
+    EXPECT_EQ(PeerLabel(*form->leditD), nullptr);
     // Later changes reach no window; the controls then go without destroying any again.
     form->cboxTapSize->SetText(u"M8");
     form->leditM->SetText(u"8");
@@ -528,12 +548,14 @@ struct TTypingCase {
 
 class Win32Typing : public Win32Window, public ::testing::WithParamInterface<TTypingCase> {};
 
-TEST_P(Win32Typing, CompletesAndShowsTheDimensions)
+// A character outside the BMP arrives as two WM_CHAR messages: the peer types the pair as one
+// character, and half of one as nothing.
+TEST_P(Win32Typing, CharactersOutsideTheBmpArriveInTwoHalves)
 {
     const TTypingCase& c = GetParam();
     Show();
     Click(Edit());
-    Type(Edit(), L"\x01");  // Ctrl+A: the whole placeholder is replaced by what is typed
+    SelectAll();
     Type(Edit(), c.Typed);
     ExpectBox(c.Text, c.SelStart, c.SelLength);
     ExpectValues(c.M, c.D, c.H);
@@ -541,118 +563,55 @@ TEST_P(Win32Typing, CompletesAndShowsTheDimensions)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Win32Typing,
-    ::testing::Values(TTypingCase{"M10", L"M10", L"M10×1.5", 3, 4, L"10", L"16", L"10"},
-                      TTypingCase{"LowerCaseKeepsWhatWasTyped", L"m12", L"m12×1.75", 3, 5, L"12", L"18", L"12"},
-                      TTypingCase{"DigitsBeginNoEntry", L"12", L"12", 2, 0, L"12", L"18", L"12"},
-                      TTypingCase{"NoSuchSizeKeepsTheLastRow", L"M7", L"M7", 2, 0, L"3", L"5.5", L"3"},
-                      TTypingCase{"PairedSurrogates", L"M\xD83D\xDD29", L"M\xD83D\xDD29", 3, 0, L"3", L"5.5", L"3"},
+    ::testing::Values(TTypingCase{"PairedSurrogates", L"M\xD83D\xDD29", L"M\xD83D\xDD29", 3, 0, L"3", L"5.5", L"3"},
                       TTypingCase{"HalfASurrogateIsDropped", L"M\xDD29" L"8", L"M8×1.25", 2, 5, L"8", L"13", L"8"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(Win32Window, BackspaceAndDeleteEditThroughTheControl)
+// The edit's menu pastes with WM_PASTE: the clipboard's first line, as the paste key does.
+TEST_F(Win32Window, ThePasteMessageTakesTheClipboardsFirstLine)
 {
     Show();
     Click(Edit());
-    Type(Edit(), L"\x01M10");
-    const int before = changes;
-    Key(Edit(), VK_BACK);  // the completed rest goes
-    ExpectBox(L"M10", 3, 0);
-    Key(Edit(), VK_BACK);
-    ExpectBox(L"M1", 2, 0);
-    ExpectValues(L"10", L"16", L"10");  // "M1" finds no row: the last one found stays
-    Key(Edit(), VK_HOME);
-    EXPECT_EQ(form->cboxTapSize->SelStart(), 0) << "the caret move was not reported";
-    Key(Edit(), VK_DELETE);
-    ExpectBox(L"1", 0, 0);
-    EXPECT_EQ(changes, before + 3);
+    SetClipboard(L" M 12 \r\nM3×0.5");
+    SelectAll();
+    PostMessageW(Edit(), WM_PASTE, 0, 0);
+    Win32ProcessMessages();
+    ExpectBox(L" M 12 ", 6, 0);
+    ExpectValues(L"12", L"18", L"12");
+    EXPECT_EQ(changes, 1);
 }
 
-TEST_F(Win32Window, PasteTakesTheFirstLineByEveryRoute)
-{
-    Show();
-    Click(Edit());
-    const struct {
-        const char* Route;
-        std::function<void()> Paste;
-    } routes[] = {
-        {"Ctrl+V", [&] { Key(Edit(), 'V', false, true); }},
-        {"Shift+Insert", [&] { Key(Edit(), VK_INSERT, true, false); }},
-        {"WM_PASTE (context menu)", [&] {
-             PostMessageW(Edit(), WM_PASTE, 0, 0);
-             Win32ProcessMessages();
-         }},
-    };
-    for (const auto& route : routes) {
-        SCOPED_TRACE(route.Route);
-        Type(Edit(), L"\x01x\x01");  // a text of its own, all selected
-        SetClipboard(L" M 12 \r\nM3×0.5");
-        const int before = changes;
-        route.Paste();
-        ExpectBox(L" M 12 ", 6, 0);
-        ExpectValues(L"12", L"18", L"12");
-        EXPECT_EQ(changes, before + 1);
-    }
-}
-
-// Every route to undo and redo on Windows walks the box's history, and M, D and H follow.
-TEST_F(Win32Window, UndoAndRedoByKeysAndMessagesWalkTheBoxsHistory)
+// The undo messages (the edit's menu, other programs) walk the box's history, as the undo
+// keys do, and EM_CANUNDO answers from it: the edit's own buffer is emptied each time the
+// control's text is set in it.
+TEST_F(Win32Window, TheUndoMessagesWalkTheBoxsHistory)
 {
     Show();
     Click(Edit());
     EXPECT_EQ(SendMessageW(Edit(), EM_CANUNDO, 0, 0), FALSE) << "the layout's text is no step";
-    Type(Edit(), L"\x01M8");
-    ExpectValues(L"8", L"13", L"8");
-    Type(Edit(), L"\x01");
+    SelectAll();
+    Type(Edit(), L"M8");
+    SelectAll();
     SetClipboard(L"M30");
     Key(Edit(), 'V', false, true);
     ExpectBox(L"M30", 3, 0);
-    ExpectValues(L"30", L"45", L"30");
     EXPECT_EQ(SendMessageW(Edit(), EM_CANUNDO, 0, 0), TRUE);
 
     const std::wstring layoutText = W(u"-ネジ呼び寸法");
-    enum TAfter { M8, M30, Layout };  // M8 completed and selected again as before the paste
-    const struct {
-        const char* Route;
-        std::function<void()> Send;
-        TAfter After;
-    } routes[] = {
-        {"Ctrl+Z", [&] { Key(Edit(), 'Z', false, true); }, M8},
-        {"Ctrl+Y", [&] { Key(Edit(), 'Y', false, true); }, M30},
-        {"WM_UNDO (the menu's Undo)", [&] {
-             PostMessageW(Edit(), WM_UNDO, 0, 0);
-             Win32ProcessMessages();
-         }, M8},
-        {"Ctrl+Shift+Z", [&] { Key(Edit(), 'Z', true, true); }, M30},
-        {"Alt+Backspace", [&] {
-             const LPARAM alt = 1 | (static_cast<LPARAM>(MapVirtualKeyW(VK_BACK, MAPVK_VK_TO_VSC)) << 16) | (1L << 29);
-             PostMessageW(Edit(), WM_SYSKEYDOWN, VK_BACK, alt);
-             PostMessageW(Edit(), WM_SYSKEYUP, VK_BACK, alt | (1L << 30) | (1L << 31));
-             Win32ProcessMessages();
-         }, M8},
-        {"EM_UNDO, behind the typing", [&] {
-             PostMessageW(Edit(), EM_UNDO, 0, 0);
-             Win32ProcessMessages();
-         }, Layout},
-    };
-    for (const auto& route : routes) {
-        SCOPED_TRACE(route.Route);
+    for (const auto& [message, text, sel] : {std::tuple{WM_UNDO, std::wstring(L"M8×1.25"), std::pair(0, 7)},
+                                             std::tuple{EM_UNDO, layoutText, std::pair(0, 7)}}) {
+        SCOPED_TRACE(message);
         const int before = changes;
-        route.Send();
-        if (route.After == M8) {
-            ExpectBox(L"M8×1.25", 0, 7);
-            ExpectValues(L"8", L"13", L"8");
-        } else if (route.After == M30) {
-            ExpectBox(L"M30", 3, 0);
-            ExpectValues(L"30", L"45", L"30");
-        } else {
-            ExpectBox(layoutText, 0, static_cast<int>(layoutText.size()));
-        }
+        PostMessageW(Edit(), message, 0, 0);
+        Win32ProcessMessages();
+        ExpectBox(text, sel.first, sel.second);
         EXPECT_EQ(changes, before + 1);
     }
-    // Nothing is left to undo behind the layout's text.
+    ExpectValues(L"8", L"13", L"8");
     EXPECT_EQ(SendMessageW(Edit(), EM_CANUNDO, 0, 0), FALSE);
-    Key(Edit(), 'Z', false, true);
-    ExpectBox(layoutText, 0, static_cast<int>(layoutText.size()));
+    // A redo key takes the step again.
+    Key(Edit(), 'Y', false, true);
+    ExpectBox(L"M8×1.25", 0, 7);
 }
 
 // What the test wants of the edit's context menu once it is open, and what it saw there.
@@ -688,7 +647,7 @@ TEST_F(Win32Window, TheEditsMenuOffersUndoExactlyWhenThereIsAStep)
 {
     Show();
     Click(Edit());
-    Type(Edit(), L"\x01");
+    SelectAll();
     const std::wstring layoutText = W(u"-ネジ呼び寸法");
     const struct {
         const char* Name;
@@ -719,157 +678,98 @@ TEST_F(Win32Window, TheEditsMenuOffersUndoExactlyWhenThereIsAStep)
     }
 }
 
-TEST_F(Win32Window, CutRemovesTheSelectionAndCopiesIt)
+// Cut by its key and by the edit's menu (WM_CUT): the selection goes onto the system's
+// clipboard, where another program finds it.
+TEST_F(Win32Window, CutPutsTheSelectionOnTheSystemsClipboard)
 {
     Show();
     Click(Edit());
-    Type(Edit(), L"\x01M10");  // "×1.5" is selected
-    Key(Edit(), 'X', false, true);
-    ExpectBox(L"M10", 3, 0);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    const std::wstring cut = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
-    if (data) GlobalUnlock(data);
-    CloseClipboard();
-    EXPECT_EQ(cut, L"×1.5");
+    SelectAll();
+    const struct {
+        const char* Route;
+        std::function<void()> Cut;
+    } routes[] = {
+        {"Ctrl+X", [&] { Key(Edit(), 'X', false, true); }},
+        {"WM_CUT (the edit's menu)", [&] {
+             PostMessageW(Edit(), WM_CUT, 0, 0);
+             Win32ProcessMessages();
+         }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.Route);
+        SetClipboard(L"before");
+        Type(Edit(), L"M10");  // "×1.5" is selected
+        route.Cut();
+        ExpectBox(L"M10", 3, 0);
+        EXPECT_EQ(ClipboardText(), L"×1.5");
+        // Nothing selected: the cut leaves the clipboard as it was.
+        route.Cut();
+        EXPECT_EQ(ClipboardText(), L"×1.5");
+        SelectAll();
+    }
 }
 
-TEST_F(Win32Window, ArrowsOnTheClosedBoxStepThroughTheEntries)
+// The wheel reaches the box's frame as well as its edit, and a fine wheel's smaller steps add
+// up to notches.
+TEST_F(Win32Window, TheWheelStepsFromTheFrameAndByWholeNotches)
 {
     Show();
     Click(Edit());
-    Key(Edit(), VK_DOWN);
-    ExpectBox(L"M3×0.5", 0, 6);
-    Key(Edit(), VK_DOWN);
-    Key(Edit(), VK_DOWN);
-    ExpectBox(L"M5×0.8", 0, 6);
-    ExpectValues(L"5", L"8.5", L"5");
-    Key(Edit(), VK_UP);
-    ExpectBox(L"M4×0.7", 0, 6);
-    EXPECT_EQ(changes, 4);
-    EXPECT_FALSE(SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0));
-}
-
-TEST_F(Win32Window, TheWheelStepsThroughTheEntriesOfTheFocusedClosedBox)
-{
-    Show();
     const auto wheel = [](HWND window, int delta) {
         PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), 0);
         Win32ProcessMessages();
     };
-    // Not focused: the wheel leaves the box alone (it scrolls what lies under the pointer).
-    wheel(Edit(), -120);
-    EXPECT_EQ(form->cboxTapSize->ItemIndex(), -1);
-    EXPECT_EQ(changes, 0);
-
-    Click(Edit());
-    wheel(Edit(), -120);  // towards the user: the next entry
-    wheel(Edit(), -120);
-    ExpectBox(L"M4×0.7", 0, 6);
-    wheel(Combo(), +120);  // on the box's frame as on its edit
+    wheel(Combo(), -WHEEL_DELTA);
     ExpectBox(L"M3×0.5", 0, 6);
-    ExpectValues(L"3", L"5.5", L"3");
-    EXPECT_EQ(changes, 3);
+    wheel(Edit(), -WHEEL_DELTA / 2);
+    ExpectBox(L"M3×0.5", 0, 6);
+    wheel(Combo(), -WHEEL_DELTA / 2);
+    ExpectBox(L"M4×0.7", 0, 6);
+    EXPECT_EQ(changes, 2);
 }
 
+// The list opened and closed by the system itself (its button, a click elsewhere) is the
+// control's state too, so that the control's list keys answer the list on show.
+TEST_F(Win32Window, TheListOpenedAndClosedByTheSystemIsTheControls)
+{
+    Show();
+    const auto clickAt = [](HWND window, POINT at) { ASSERT_TRUE(ClickThroughTheSystem(window, at)); };
+    const auto dropped = [&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(Combo(), &info));
+    const POINT button{(info.rcButton.left + info.rcButton.right) / 2, (info.rcButton.top + info.rcButton.bottom) / 2};
+    clickAt(Combo(), button);
+    ASSERT_TRUE(WaitFor([&] { return dropped() && form->cboxTapSize->DroppedDown(); })) << "open: " << dropped();
+    // Alt+Up, which closes the list the control holds open.
+    SetModifiers(false, false);
+    PostMessageW(Edit(), WM_SYSKEYDOWN, VK_UP, 1 | (1L << 29) | (1L << 24));
+    ASSERT_TRUE(WaitFor([&] { return !dropped(); }));
+    EXPECT_FALSE(form->cboxTapSize->DroppedDown());
+    Sleep(GetDoubleClickTime() + 50);  // a click, not the second half of a double click
+    clickAt(Combo(), button);
+    ASSERT_TRUE(WaitFor([&] { return dropped() && form->cboxTapSize->DroppedDown(); }));
+    clickAt(Win(*form->Panel1), POINT{2, 2});  // outside the box and its list
+    ASSERT_TRUE(WaitFor([&] { return !dropped() && !form->cboxTapSize->DroppedDown(); }));
+    // The list selected the edit's text as it opened; the control holds what the edit shows.
+    ExpectBox(W(u"-ネジ呼び寸法"), 0, 7);
+}
+
+// Characters an input method sends one by one (WM_IME_CHAR) are typed as keys are.
 TEST_F(Win32Window, InputMethodCharactersAreTypedThroughTheControl)
 {
     Show();
     Click(Edit());
-    Type(Edit(), L"\x01");
+    SelectAll();
     for (wchar_t c : std::wstring(L"M10")) PostMessageW(Edit(), WM_IME_CHAR, c, 1);
     Win32ProcessMessages();
     ExpectBox(L"M10×1.5", 3, 4);
     ExpectValues(L"10", L"16", L"10");
 }
 
-struct TCompositionCase {
-    const char* Name;
-    std::wstring Result;  // what the input method hands over when the composition completes
-    std::wstring Text;    // the size box's text after it, as after typing the same keys
-};
-
-class Win32Composition : public Win32Window, public ::testing::WithParamInterface<TCompositionCase> {};
-
-// A composition completed by the input method types its result as the same keys typed one by
-// one would.
-TEST_P(Win32Composition, ItsResultIsTypedAsKeysWouldBe)
-{
-    Show();
-    Click(Edit());
-    Type(Edit(), L"\x01" + GetParam().Result);
-    const std::wstring typed = TextOf(Edit());
-    ASSERT_EQ(typed, GetParam().Text);
-    const auto typedValues = std::tuple(TextOf(Win(*form->leditM)), TextOf(Win(*form->leditD)), TextOf(Win(*form->leditH)));
-    Type(Edit(), L"\x01");
-    Key(Edit(), VK_DELETE);
-
-    HIMC context = ImmGetContext(Edit());
-    ASSERT_NE(context, nullptr);
-    const std::wstring& result = GetParam().Result;
-    const DWORD bytes = static_cast<DWORD>(result.size() * sizeof(wchar_t));
-    ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(result.c_str()), bytes, nullptr, 0));
-    ASSERT_TRUE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
-    ImmReleaseContext(Edit(), context);
-    ASSERT_TRUE(WaitFor([&] { return TextOf(Edit()) == typed; })) << "now " << TextOf(Edit()).size() << " units";
-    ExpectBox(typed, static_cast<int>(result.size()), static_cast<int>(typed.size() - result.size()));
-    EXPECT_EQ(std::tuple(TextOf(Win(*form->leditM)), TextOf(Win(*form->leditD)), TextOf(Win(*form->leditH))),
-              typedValues);
-}
-
-INSTANTIATE_TEST_SUITE_P(InputMethod, Win32Composition,
-                         ::testing::Values(TCompositionCase{"HalfWidth", L"M10", L"M10×1.5"},
-                                           TCompositionCase{"FullWidth", L"ｍ１０", L"ｍ１０"}),
-                         [](const ::testing::TestParamInfo<TCompositionCase>& info) { return std::string(info.param.Name); });
-
-TEST_F(Win32Window, ArrowsInTheOpenListMoveTheValuesAlongAndReturnChooses)
-{
-    Show();
-    Click(Edit());
-    Key(Edit(), VK_F4);
-    ASSERT_TRUE(WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) != 0; }));
-    Key(Edit(), VK_DOWN);
-    Key(Edit(), VK_DOWN);
-    // The highlighted entry is in the box and M, D and H follow it while the list is open.
-    EXPECT_TRUE(SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0));
-    EXPECT_EQ(W(form->cboxTapSize->Text().c_str()), L"M4×0.7");
-    EXPECT_EQ(form->cboxTapSize->ItemIndex(), 1);
-    ExpectValues(L"4", L"7", L"4");
-    EXPECT_EQ(changes, 2);
-    Key(Edit(), VK_RETURN);
-    ASSERT_TRUE(WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
-    ExpectBox(L"M4×0.7", 0, 6);
-    ExpectValues(L"4", L"7", L"4");
-    EXPECT_EQ(changes, 2);  // Return confirms the highlighted entry, which changes nothing
-}
-
-TEST_F(Win32Window, AClickInTheOpenListChoosesThatEntry)
-{
-    Show();
-    Click(Edit());
-    SendMessageW(Combo(), CB_SHOWDROPDOWN, TRUE, 0);
-    COMBOBOXINFO info{};
-    info.cbSize = sizeof info;
-    ASSERT_TRUE(GetComboBoxInfo(Combo(), &info));
-    RECT item;
-    ASSERT_NE(SendMessageW(info.hwndList, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item)), LB_ERR);
-    // The open list tracks the mouse itself: a real click, through the system's input.
-    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    ClientToScreen(info.hwndList, &at);
-    SetCursorPos(at.x, at.y);
-    Win32ProcessMessages();
-    INPUT click[2] = {};
-    click[0].type = click[1].type = INPUT_MOUSE;
-    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
-    ASSERT_TRUE(WaitFor([&] { return SendMessageW(Combo(), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
-    EXPECT_EQ(form->cboxTapSize->ItemIndex(), 5);
-    EXPECT_EQ(TextOf(Edit()), L"M10×1.5");
-    ExpectValues(L"10", L"16", L"10");
-}
-
-TEST_F(Win32Window, RadioClicksAndArrowsSwitchTheKind)
+// A click on the other button checks it through the control, which also decides the tab stop:
+// only the checked button has WS_TABSTOP, and a click on the checked one raises nothing.
+TEST_F(Win32Window, RadioClicksCheckThroughTheControlAndMoveTheTabStop)
 {
     Show();
     int clicks = 0;
@@ -883,48 +783,11 @@ TEST_F(Win32Window, RadioClicksAndArrowsSwitchTheKind)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(SendMessageW(nut, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(bolt, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    EXPECT_TRUE(IsWindowVisible(Win(*form->Image2)));
-    EXPECT_FALSE(IsWindowVisible(Win(*form->Image1)));
-    EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ナット幅 \uFF24"));
-    ExpectValues(L"0", L"0", L"0");
-    // Only the checked button is a tab stop.
     EXPECT_TRUE(GetWindowLongPtrW(nut, GWL_STYLE) & WS_TABSTOP);
     EXPECT_FALSE(GetWindowLongPtrW(bolt, GWL_STYLE) & WS_TABSTOP);
-
-    Click(nut);  // already checked: nothing happens
+    Click(nut);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(SendMessageW(nut, BM_GETCHECK, 0, 0), BST_CHECKED);
-
-    Key(nut, VK_LEFT);
-    EXPECT_EQ(GetFocus(), bolt);
-    EXPECT_TRUE(form->rbtnBolt->Checked());
-    EXPECT_EQ(SendMessageW(bolt, BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(SendMessageW(nut, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    Key(bolt, VK_DOWN);
-    EXPECT_EQ(GetFocus(), nut);
-    EXPECT_EQ(clicks, 2);
-}
-
-TEST_F(Win32Window, TabWalksTheTabStopsInOrder)
-{
-    Show();
-    HWND bolt = Win(*form->rbtnBolt);
-    const std::vector<HWND> forward = {Edit(), Win(*form->leditM), Win(*form->leditD), Win(*form->leditH), bolt};
-    for (HWND expected : forward) {
-        Key(GetFocus(), VK_TAB);
-        EXPECT_EQ(GetFocus(), expected);
-        // Coming in by Tab, the size box has its whole text selected.
-        if (expected == Edit()) ExpectBox(W(u"-ネジ呼び寸法"), 0, 7);
-    }
-    Key(GetFocus(), VK_TAB, true);
-    EXPECT_EQ(GetFocus(), Win(*form->leditH));
-    EXPECT_EQ(form->ActiveControl(), form->leditH);
-    // With ナット checked, Tab stops at ナット instead of ボルト.
-    Click(Win(*form->rbtnNut));
-    Key(GetFocus(), VK_TAB);
-    EXPECT_EQ(GetFocus(), Edit());
-    Key(GetFocus(), VK_TAB, true);
-    EXPECT_EQ(GetFocus(), Win(*form->rbtnNut));
 }
 
 TEST_F(Win32Window, AnErrorInAHandlerIsShownInTheErrorBoxAndTheWindowGoesOn)
@@ -940,7 +803,8 @@ TEST_F(Win32Window, AnErrorInAHandlerIsShownInTheErrorBoxAndTheWindowGoesOn)
     // The button was checked before its handler failed; the window still answers.
     EXPECT_TRUE(form->rbtnNut->Checked());
     Click(Edit());
-    Type(Edit(), L"\x01M8");
+    SelectAll();
+    Type(Edit(), L"M8");
     ExpectValues(L"8", L"13", L"6.5");
 }
 
@@ -958,7 +822,7 @@ TEST_F(Win32Window, AnErrorOnActivationIsShownOverTheDrawnWindow)
     EXPECT_TRUE(boxes[0].OwnerDrawn);
     EXPECT_TRUE(IsWindowVisible(Win(*form->Panel1)));
     EXPECT_TRUE(IsWindowVisible(Win(*form->Image1)));
-    EXPECT_EQ(TextOf(Win32LabelOf(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
+    EXPECT_EQ(TextOf(PeerLabel(*form->leditD)), W(u"ボルト頭直径 \uFF24"));
 }
 
 // Keeps the thread's dialog windows, and so every message box, from being made.

@@ -242,6 +242,10 @@ void TComboBox::UserChoose(int index)
 void TComboBox::UserHighlight(int index)
 {
     if (index < 0 || index >= FItems.Count()) return;
+    if (FDroppedDown && FHighlight != index) {
+        FHighlight = index;
+        Changed(TChange::DropDown);
+    }
     if (index == FItemIndex && FText == FItems[index]) {
         SetSelection(0, FText.Length());
         return;
@@ -289,10 +293,7 @@ void TComboBox::UserDropDown(bool open) { SetDroppedDown(open); }
 void TComboBox::MoveHighlight(int target)
 {
     if (FItems.Count() == 0) return;
-    target = std::clamp(target, 0, FItems.Count() - 1);
-    FHighlight = target;
-    Changed(TChange::DropDown);
-    UserHighlight(target);
+    UserHighlight(std::clamp(target, 0, FItems.Count() - 1));
 }
 
 bool TComboBox::ListKey(const TKeyInput& key)

@@ -452,6 +452,26 @@ TEST(ComboBox, HighlightPutsTheEntryInAndReportsOnlyAChange)
     EXPECT_EQ(f.changes, before + 1);
 }
 
+// A platform's own list reports where its highlight went; the box's Highlight follows it while
+// the list is open, and a list opened again starts at the chosen entry.
+TEST(ComboBox, TheOpenListsHighlightFollowsWhatThePlatformReports)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.UserDropDown(true);
+    EXPECT_TRUE(c.DroppedDown());
+    EXPECT_EQ(c.Highlight(), -1);  // nothing chosen yet
+    c.UserHighlight(4);
+    EXPECT_EQ(c.Highlight(), 4);
+    EXPECT_EQ(c.ItemIndex(), 4);
+    c.UserDropDown(false);
+    EXPECT_EQ(c.Highlight(), -1);
+    c.UserHighlight(2);  // a closed list has no highlight
+    EXPECT_EQ(c.Highlight(), -1);
+    c.UserDropDown(true);
+    EXPECT_EQ(c.Highlight(), 2);
+}
+
 // Coming into the box by Tab selects its whole text; a click or the program keep the selection.
 TEST(ComboBox, TabIntoTheBoxSelectsItsText)
 {

@@ -12,7 +12,8 @@
 #       --version  another version number (the installer test builds a newer one this way)
 #       --out      another output folder
 # The text files are UTF-8 with a byte-order mark and CRLF line ends, so that every Notepad
-# shows their Japanese.
+# shows their Japanese. Every file in the installer and the zip is dated SOURCE_DATE_EPOCH,
+# the commit's time (scripts/release-env.sh), so that the same commit gives the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -30,6 +31,7 @@ done
   { echo "package-windows: the version '$version' is not MAJOR.MINOR.PATCH" >&2; exit 2; }
 
 bash scripts/setup.sh --windows >/dev/null
+source scripts/release-env.sh
 
 exe=out/windows/x86_64/NejiKikaku.exe
 # Anything the exe is made of, newer than the exe, means it is stale. The installer's own
@@ -50,6 +52,8 @@ windows_text() {
 windows_text LICENSE "$stage/LICENSE.txt"
 windows_text resources/installer/ReadMe.txt.in "$stage/ReadMe.txt"
 cp "$exe" "$stage/NejiKikaku.exe"
+# The installer keeps each file's date, and the installed files get it: the commit's time.
+touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 
 setup=$out/NejiKikaku-$version-x64-setup.exe
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DEXE="$stage/NejiKikaku.exe" \
@@ -58,17 +62,5 @@ makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DEXE="$stage/NejiKikaku.ex
 echo "package-windows: $setup"
 
 zip=$out/NejiKikaku-$version-x64-portable.zip
-python3 - "$stage" "NejiKikaku-$version" "$zip" <<'PY'
-import os, sys, time, zipfile
-stage, folder, target = sys.argv[1:]
-with zipfile.ZipFile(target + ".part", "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-    for name in ("NejiKikaku.exe", "LICENSE.txt", "ReadMe.txt"):
-        source = os.path.join(stage, name)
-        info = zipfile.ZipInfo(f"{folder}/{name}", time.localtime(os.path.getmtime(source))[:6])
-        info.compress_type = zipfile.ZIP_DEFLATED
-        info.external_attr = 0o644 << 16
-        with open(source, "rb") as f:
-            z.writestr(info, f.read())
-os.replace(target + ".part", target)
-PY
+python3 scripts/zip-folder.py "$stage" "NejiKikaku-$version" "$zip"
 echo "package-windows: $zip"

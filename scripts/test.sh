@@ -19,7 +19,10 @@
 #      error box, double-size drawing, phone width, offline after the server stops);
 #   6. the Debian package (scripts/package.sh), packed from the tested tree, checked by lintian
 #      (no error, no warning), its AppStream description and desktop entry by appstreamcli, its
-#      dependencies by apt.
+#      dependencies by apt;
+#   7. the downloads put together in out/release/ with SHA256SUMS (scripts/release-files.sh),
+#      and the release steps run again in a copy of the checkout at another path
+#      (tests/reproducible.sh): every download and every file of the site the same bytes.
 # The Windows and browser stages too test the trees that the downloads are made from.
 # Exits non-zero when anything fails.
 set -euo pipefail
@@ -99,4 +102,8 @@ appstreamcli validate-tree --no-net "$unpacked"
 rm -rf "$unpacked"
 apt-get install --simulate "$ROOT/$deb" >/dev/null
 echo "package: $deb is lintian-clean, valid for appstreamcli, its dependencies resolve"
+
+echo "== the downloads (out/release/), and the same bytes from a second run"
+bash scripts/release-files.sh
+bash tests/reproducible.sh
 echo "all test layers passed"

@@ -9,7 +9,9 @@
 #   build-web.sh           the site
 #   build-web.sh --tests   also the unit and form tests (build-web/tests, run under node)
 #                          and the backend test page (out/web-test/)
-# The build folder is build-web; JOBS sets the parallel compile jobs.
+# The build folder is build-web, built with the release flags (Release, no path of the checkout
+# in the module: scripts/release-env.sh); the tests run in it and the site is made from it.
+# JOBS sets the parallel compile jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -22,9 +24,11 @@ esac
 
 bash scripts/setup.sh --web
 source scripts/web-env.sh
+source scripts/release-env.sh
 
 echo "== browser program (emscripten $(emcc --version | head -n 1 | awk '{print $(NF-1)}'))"
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEJI_TESTS=$tests \
+  -DCMAKE_CXX_FLAGS="$NEJI_PREFIX_MAP" \
   -DNEJI_NODE="$NEJI_NODE" -DNEJI_NODE_FLAGS="${NEJI_NODE_FLAGS[*]}" >/dev/null
 if [[ $tests == ON ]]; then
   cmake --build build-web -j "$JOBS"
@@ -51,6 +55,8 @@ site() {
     cp "resources/icons/hicolor/${size}x${size}/apps/neji-kikaku.png" "$out/icons/neji-kikaku-$size.png"
   done
   cp resources/icons/neji-kikaku.svg "$out/icons/neji-kikaku.svg"
+  # Files to serve, none to run (the linker makes the module executable).
+  find "$out" -type f -exec chmod 644 {} +
   # The service worker keeps every file of the site; its cache is named by their digest.
   local files digest list
   files=$(cd "$out" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)

@@ -17,7 +17,8 @@
 #       --x64-only  only the installer and the zip, of the 64-bit program (the installer test's
 #                   newer build needs no more)
 # The text files are UTF-8 with a byte-order mark and CRLF line ends, so that every Notepad
-# shows their Japanese.
+# shows their Japanese. Every file in the installer and the zip is dated SOURCE_DATE_EPOCH,
+# the commit's time (scripts/release-env.sh), so that the same commit gives the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -34,6 +35,7 @@ while (($#)); do
 done
 
 bash scripts/setup.sh --windows >/dev/null
+source scripts/release-env.sh
 
 # Anything an exe is made of, newer than the exe, means it is stale. The installer's own
 # files are not part of it.
@@ -58,7 +60,8 @@ done
 
 mkdir -p "$out"
 stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+wizard=$(mktemp --suffix=.bmp)
+trap 'rm -rf "$stage" "$wizard"' EXIT
 # windows_text SOURCE DEST: the text with a byte-order mark and CRLF line ends.
 windows_text() {
   { printf '\xef\xbb\xbf'; sed -e "s/@VERSION@/$version/g" -e 's/\r$//' -e 's/$/\r/' "$1"; } >"$2"
@@ -67,13 +70,16 @@ windows_text LICENSE "$stage/LICENSE.txt"
 windows_text resources/installer/ReadMe.txt.in "$stage/ReadMe.txt"
 cp out/windows/x86_64/NejiKikaku.exe "$stage/NejiKikaku.exe"
 bash scripts/sign-windows.sh "$stage/NejiKikaku.exe"
-# The finish page's picture: the program's icon, not NSIS's own picture.
-python3 scripts/make_installer_bitmap.py resources/icons/hicolor/128x128/apps/neji-kikaku.png "$stage/wizard.bmp"
+# The finish page's picture: the program's icon, not NSIS's own picture (outside the stage,
+# whose files are the zip's).
+python3 scripts/make_installer_bitmap.py resources/icons/hicolor/128x128/apps/neji-kikaku.png "$wizard"
+# The installer keeps each file's date, and the installed files get it: the commit's time.
+touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 
 setup=$out/NejiKikaku-$version-x64-setup.exe
 # makensis runs SIGN on the uninstaller it writes into the installer, and on the installer.
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DEXE="$stage/NejiKikaku.exe" \
-  -DLICENSE="$stage/LICENSE.txt" -DICON="$ROOT/resources/MAINICON.ico" -DWIZARD="$stage/wizard.bmp" \
+  -DLICENSE="$stage/LICENSE.txt" -DICON="$ROOT/resources/MAINICON.ico" -DWIZARD="$wizard" \
   -DSIGN="$ROOT/scripts/sign-windows.sh" -DOUTFILE="$(realpath "$setup")" \
   resources/installer/NejiKikaku.nsi
 echo "package-windows: $setup"
@@ -87,17 +93,5 @@ if [[ " ${arches[*]} " == *" i686 "* ]]; then
 fi
 
 zip=$out/NejiKikaku-$version-x64-portable.zip
-python3 - "$stage" "NejiKikaku-$version" "$zip" <<'PY'
-import os, sys, time, zipfile
-stage, folder, target = sys.argv[1:]
-with zipfile.ZipFile(target + ".part", "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-    for name in ("NejiKikaku.exe", "LICENSE.txt", "ReadMe.txt"):
-        source = os.path.join(stage, name)
-        info = zipfile.ZipInfo(f"{folder}/{name}", time.localtime(os.path.getmtime(source))[:6])
-        info.compress_type = zipfile.ZIP_DEFLATED
-        info.external_attr = 0o644 << 16
-        with open(source, "rb") as f:
-            z.writestr(info, f.read())
-os.replace(target + ".part", target)
-PY
+python3 scripts/zip-folder.py "$stage" "NejiKikaku-$version" "$zip"
 echo "package-windows: $zip"

@@ -1,35 +1,33 @@
 #!/usr/bin/env bash
 # Builds the Debian package: out/<package>_<version>_<architecture>.deb.
-# Installs what the build needs (on Debian, as root or with sudo), builds the program with
-# Debian's hardening flags in build-package/ and packs the installed files with CPack.
+# Packs the installed files of the Linux program's tree, build/ (scripts/build-linux.sh: the
+# release flags, Debian's hardening included), with CPack. Every file in the package is dated
+# SOURCE_DATE_EPOCH, the commit's time (scripts/release-env.sh), so that the same commit gives
+# the same package.
+#
+#   package.sh           builds the tree first (installing what that needs), then packs it
+#   package.sh --built   packs the tree as it is, built and tested already (scripts/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=ON
+case "${1:-}" in
+  "") ;;
+  --built) build=OFF ;;
+  *) echo "usage: $0 [--built]" >&2; exit 2 ;;
+esac
 
-PACKAGES=(
-  build-essential g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev
-  # dpkg-buildflags, and dpkg-shlibdeps (which needs file) for the dependencies
-  dpkg-dev file
-)
-bash scripts/setup.sh --only "${PACKAGES[@]}"
+if [[ $build == ON ]]; then
+  bash scripts/build-linux.sh
+fi
+[[ -f build/CPackConfig.cmake ]] || { echo "package: build/ has no built program (scripts/build-linux.sh)" >&2; exit 1; }
+source scripts/release-env.sh
 
-# Debian's hardening flags, bind-now included. CMake reads no CPPFLAGS, so they join the
-# compiler flags (they carry _FORTIFY_SOURCE).
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-
-BUILD=build-package
-# A fresh build each time: flags or files left from an earlier one must not reach the package.
-rm -rf "$BUILD"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DNEJI_TESTS=OFF -DNEJI_BENCH=OFF -DNEJI_E2E=OFF -DNEJI_FUZZ=OFF -DNEJI_SANITIZE=OFF \
-  -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
-cmake --build "$BUILD" -j "${NEJI_JOBS:-2}"
-(cd "$BUILD" && cpack -G DEB >/dev/null)
+# A package left from an earlier run must not be taken for this one.
+rm -f build/*.deb
+(cd build && cpack -G DEB >/dev/null)
 
 mkdir -p out
-deb=$(find "$BUILD" -maxdepth 1 -name '*.deb' -print -quit)
+deb=$(find build -maxdepth 1 -name '*.deb' -print -quit)
 [ -n "$deb" ] || { echo "package: cpack made no package" >&2; exit 1; }
 mv -f "$deb" out/
 echo "package: out/$(basename "$deb")"

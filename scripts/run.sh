@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEJI_WITH_QT=ON >/dev/null
-cmake --build build -j "$JOBS" --target NejiKikaku
+# The program's one tree, with the release flags (the one the tests and the package use).
+JOBS=$JOBS bash scripts/build-linux.sh
 
 if [ -n "${DISPLAY:-}" ]; then
   exec ./build/NejiKikaku

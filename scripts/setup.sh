@@ -17,8 +17,9 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth xdotool openbox x11-utils wmctrl imagemagick xclip hyperfine python3
-  # desktop tests: Xft.dpi (xrdb), a session bus and AT-SPI for the screen-reader check
-  x11-xserver-utils dbus at-spi2-core python3-pyatspi
+  # desktop tests: Xft.dpi (xrdb), a session bus and AT-SPI for the screen-reader check;
+  # dbus-launch, which the start test keeps the program from autolaunching where there is no bus
+  x11-xserver-utils dbus at-spi2-core python3-pyatspi dbus-x11
   # the Debian package and its checks
   dpkg-dev file lintian appstream
   # fonts: Japanese text needs a CJK font

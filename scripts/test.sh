@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test layer:
 #   0. the includes under src/ point down the floors (scripts/check-includes.py);
-#   1. unit and backend tests (ctest) in an optimised build, end-to-end tests included;
+#   1. unit and backend tests (ctest), end-to-end tests included, in the Linux program's tree
+#      (scripts/build-linux.sh: the release flags, Debian's hardening included), which the
+#      Debian package is made from;
 #   2. the unit and backend tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 #      (LeakSanitizer included);
 #   3. the three fuzz targets (the size-name reader, edit sequences through the main window,
@@ -17,10 +19,14 @@
 #      (tests/ui/web/run_web_tests.sh: the scenario table with real keys, commits, clipboard,
 #      wheel and clicks, then the accessibility tree, error box, double-size drawing, phone
 #      width, offline after the server stops);
-#   6. the Debian package (scripts/package.sh), checked by lintian (no error, no warning), its
-#      AppStream description and desktop entry by appstreamcli, its dependencies by apt; and
-#      the version: in a copy of the tree at another one, the Linux program and its files
-#      built there say that version (tests/test_version.sh).
+#   6. the Debian package (scripts/package.sh), packed from the tested tree, checked by lintian
+#      (no error, no warning), its AppStream description and desktop entry by appstreamcli, its
+#      dependencies by apt; and the version: in a copy of the tree at another one, the Linux
+#      program and its files built there say that version (tests/test_version.sh);
+#   7. the downloads put together in out/release/ with SHA256SUMS (scripts/release-files.sh),
+#      and the release steps run again in a copy of the checkout at another path
+#      (tests/reproducible.sh): every download and every file of the site the same bytes.
+# The Windows and browser stages too test the trees that the downloads are made from.
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,15 +37,15 @@ FUZZ_EDIT_RUNS=${NEJI_FUZZ_EDIT_RUNS:-20000}
 FUZZ_JPEG_RUNS=${NEJI_FUZZ_JPEG_RUNS:-100000}
 
 bash scripts/setup.sh
+# The commit's time as SOURCE_DATE_EPOCH, the version (NEJI_VERSION).
+source scripts/release-env.sh
 
 echo "== includes point down"
 python3 scripts/check-includes.py --self-test
 python3 scripts/check-includes.py
 
-echo "== optimised build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEJI_WITH_QT=ON -DNEJI_TESTS=ON \
-  -DNEJI_BENCH=ON -DNEJI_E2E=ON >/dev/null
-cmake --build build -j "$JOBS"
+echo "== release build and tests"
+JOBS=$JOBS bash scripts/build-linux.sh --tests
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
 echo "== sanitizer build and tests"
@@ -95,8 +101,8 @@ bash tests/ui/web/run_web_tests.sh
 echo "browser stage: $((SECONDS - web_start)) s"
 
 echo "== Debian package"
-bash scripts/package.sh
-deb=$(ls out/neji-kikaku_*.deb)
+bash scripts/package.sh --built
+deb=out/neji-kikaku_${NEJI_VERSION}_amd64.deb
 lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
@@ -106,4 +112,8 @@ apt-get install --simulate "$ROOT/$deb" >/dev/null
 echo "package: $deb is lintian-clean, valid for appstreamcli, its dependencies resolve"
 echo "== the version: everything built in a copy at another version says it"
 JOBS=$JOBS bash tests/test_version.sh --linux
+
+echo "== the downloads (out/release/), and the same bytes from a second run"
+bash scripts/release-files.sh
+bash tests/reproducible.sh
 echo "all test layers passed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How the built program starts, or refuses to, in one environment after another: without any
 # display, with displays that do not answer, with platform names Qt does not have, with Qt's
-# own command-line options, with --help and --version, and without a font for Japanese.
+# own command-line options, with --help and --version, without a font for Japanese, and
+# without a session bus.
 # Each row gives the environment (nothing else is inherited but the sanitizers' settings), the arguments, the exit status
 # and what the output must, or must not, say. Qt's abort (exit status 134, "Reinstalling the
 # application may fix this problem") is a failure in every row.
@@ -56,11 +57,19 @@ beside a drawing of the part, in a window of its own.
 
 Any other argument is ignored.'
 
+# The processes whose HOME is the folder $1, one id a line.
+running_with_home() {
+    { grep -lzxF "HOME=$1" /proc/[0-9]*/environ 2>/dev/null || true; } | cut -d/ -f3
+}
+
 PASSED=0 FAILED=0
 # row NAME STATUS CHECK [VAR=VALUE...] [-- ARG...]
 #   CHECK: "err~REGEX" stderr matches; "err!REGEX" stderr does not match; "err1REGEX" exactly
-#   one line of stderr matches; "out=NAME" stdout is exactly the text of the variable NAME.
+#   one line of stderr matches; "out=NAME" stdout is exactly the text of the variable NAME;
+#   "leftDIR" nothing was written to the folder DIR (the row's HOME).
 #   Several checks: "check|check".
+# In every row, no process the program started may outlive it: none may be left running with
+# the row's HOME (those that are, are ended).
 row() {
     local name=$1 want=$2 checks=$3
     shift 3
@@ -77,6 +86,15 @@ row() {
         "$PROGRAM" "${args[@]}" >"$WORK/out" 2>"$WORK/err" </dev/null || status=$?
     local problems=() check
     ((status == want)) || problems+=("exit status $status, expected $want")
+    local home=$WORK var pids
+    for var in "${vars[@]}"; do [[ $var == HOME=* ]] && home=${var#HOME=}; done
+    # (libdbus waits for an autolaunched bus to be up before it goes on: what the program
+    # started is there when it has ended.)
+    pids=$(running_with_home "$home")
+    if [[ -n $pids ]]; then
+        problems+=("left running: $(ps -o pid=,args= -p "${pids//$'\n'/,}" | paste -sd';')")
+        kill $pids 2>/dev/null || true
+    fi
     if grep -q 'Reinstalling the application' "$WORK/out" "$WORK/err"; then problems+=("Qt's abort message"); fi
     IFS='|' read -r -a list <<<"$checks"
     for check in "${list[@]}"; do
@@ -86,6 +104,8 @@ row() {
         'err!') ! grep -Eq -- "$what" "$WORK/err" || problems+=("stderr has /$what/") ;;
         'err1') (($(grep -Ec -- "$what" "$WORK/err") == 1)) || problems+=("stderr has /$what/ not exactly once") ;;
         'out=') [[ $(cat "$WORK/out") == "${!what}" ]] || problems+=("stdout is not the text of $what") ;;
+        'left') [[ -z $(find "$what" -mindepth 1 -print -quit) ]] ||
+                problems+=("written to HOME: $(cd "$what" && find . -mindepth 1 | head -n 5 | paste -sd' ')") ;;
         *) problems+=("unknown check '$check'") ;;
         esac
     done
@@ -123,6 +143,20 @@ VERSION_TEXT="NejiKikaku $VERSION"
 row "--help" 0 'out=HELP' -- --help
 row "--version" 0 'out=VERSION_TEXT' -- --version
 row "the first of --version and --help counts" 0 'out=VERSION_TEXT' -- -x --version --help
+
+# Without a session bus (DBUS_SESSION_BUS_ADDRESS unset, no $XDG_RUNTIME_DIR/bus), libdbus,
+# through Qt's accessibility bridge, would autolaunch one for the X display: a dbus-launch and a
+# dbus-daemon outliving the program, and ~/.dbus/session-bus/ written. The program starts none
+# and writes nothing to an empty HOME. dbus-launch (package dbus-x11) must be there to be
+# kept from starting.
+if [[ -n $XDISPLAY ]] && command -v dbus-launch >/dev/null; then
+    mkdir "$WORK/home-without-bus"
+    row "no session bus: none started, nothing written to HOME" 0 "left$WORK/home-without-bus" \
+        HOME="$WORK/home-without-bus" DISPLAY="$XDISPLAY" NEJI_EXIT_AFTER_FIRST_FRAME=1
+elif [[ -n $XDISPLAY ]]; then
+    FAILED=$((FAILED + 1))
+    echo "FAIL: no session bus: dbus-launch is not installed (package dbus-x11), so nothing would be autolaunched"
+fi
 
 # Where a display answers, the program starts: Wayland is tried first, then X11. The window
 # ends itself after its first frame (a measuring aid of the program).

@@ -230,6 +230,9 @@ std::unique_ptr<TBackend> CreateQtBackend(int& argc, char** argv)
     // Qt would abort the process from inside QApplication's constructor when its
     // window-system plugin cannot start; the plugin is chosen here instead, from what answers.
     ChooseWindowSystem();
+    // Qt's accessibility bridge asks libdbus for the session bus, which without one would
+    // start a bus daemon that outlives the program and write to HOME.
+    KeepSessionBusFromAutolaunching();
     // On a scaled desktop Qt scales the whole window by the desktop's factor, as it rounds
     // it: the layout's pixels are logical pixels, and every control, font, gap and drawing
     // keeps its proportions.

@@ -9,6 +9,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -25,7 +26,9 @@
 #include <string>
 #include <utility>
 
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -118,6 +121,56 @@ std::optional<QString> WhyNot(const QString& name)
     return std::nullopt;
 }
 
+// Whether the user's bus socket $XDG_RUNTIME_DIR/bus is there, which libdbus connects to when
+// DBUS_SESSION_BUS_ADDRESS is unset: a socket the user owns, as libdbus checks it.
+bool RuntimeBusPresent()
+{
+    const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
+    if (dir.isEmpty()) return false;
+    const QByteArray path = dir + "/bus";
+    struct stat status {};
+    return ::stat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == ::getuid();
+}
+
+// The machine's D-Bus id as libdbus reads it; empty when there is none.
+QByteArray MachineId()
+{
+    for (const char* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray id = file.readLine(64).trimmed();
+        if (!id.isEmpty()) return id;
+    }
+    return {};
+}
+
+// Whether the X display has a bus that dbus-launch started for this user and machine: its
+// window owns the selection _DBUS_SESSION_BUS_SELECTION_<user>_<machine id>.
+bool AutolaunchedBusOnDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    const QByteArray machine = MachineId();
+    const passwd* user = ::getpwuid(::getuid());
+    if (machine.isEmpty() || !user || !user->pw_name) return false;
+    const QByteArray name = QByteArrayLiteral("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + '_' + machine;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool owned = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        // Only an existing atom: a name nobody has made an atom of has no owner either.
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, std::uint16_t(name.size()), name.constData()), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
 QtMessageHandler gPreviousHandler = nullptr;
 
 // Active only while the QApplication is being created: Qt reports a plugin that would not
@@ -192,6 +245,15 @@ void ChooseWindowSystem()
         throw Exception(u"No display was found: the program needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set).");
     throw Exception(u"The program needs a graphical desktop, and none could be opened: " +
                     FromQString(reasons.join(QStringLiteral("; "))) + u".");
+}
+
+void KeepSessionBusFromAutolaunching()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return;
+    if (RuntimeBusPresent() || AutolaunchedBusOnDisplay()) return;
+    // An address of no transport: libdbus fails to connect at once and launches nothing
+    // (GLib's GDBus reads it the same way).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
 }
 
 std::unique_ptr<QApplication> StartQtApplication(int& argc, char** argv)

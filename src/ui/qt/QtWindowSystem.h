@@ -1,7 +1,7 @@
 #pragma once
 // The Qt backend's dealings with the window system around the QApplication: choosing Qt's
 // window-system plugin (QPA) before Qt starts, turning one that fails to start into a clear
-// error, the
+// error, keeping libdbus from starting a session bus of its own where there is none, the
 // check for a font that can show the window's Japanese texts, and noticing a window that
 // another client destroyed, and handing an icon to an X11 window manager.
 
@@ -17,6 +17,16 @@ class QWidget;
 // then X11, each only if its display answers and its plugin is installed; the ones left are
 // handed to Qt in that order. Throws Exception, naming what is missing, when none is left.
 void ChooseWindowSystem();
+
+// Where DBUS_SESSION_BUS_ADDRESS is unset and no session bus can be reached without starting
+// one, sets DBUS_SESSION_BUS_ADDRESS to "disabled:" for this process. Otherwise libdbus, which
+// Qt's accessibility bridge and its other D-Bus users go through, "autolaunches" a bus for the
+// X display: a dbus-launch and a dbus-daemon that outlive the program, and a file under
+// ~/.dbus/session-bus/. Reachable are the user's bus socket $XDG_RUNTIME_DIR/bus and a bus
+// autolaunched earlier for the same X display and user (autolaunch then finds it and starts
+// nothing); with either, and with the variable set (even empty), nothing changes. Without a
+// bus, accessibility has none to use. Call before the QApplication is created.
+void KeepSessionBusFromAutolaunching();
 
 // Creates the QApplication. Should the chosen plugin still fail to start inside Qt, which
 // would abort the process, the program says so on stderr and exits with status 1 instead.

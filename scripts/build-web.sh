@@ -48,12 +48,8 @@ site() {
     cp "resources/icons/hicolor/${size}x${size}/apps/neji-kikaku.png" "$out/icons/neji-kikaku-$size.png"
   done
   cp resources/icons/neji-kikaku.svg "$out/icons/neji-kikaku.svg"
-  # The service worker keeps every file of the site; its cache is named by their digest.
-  local files digest list
-  files=$(cd "$out" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)
-  digest=$(cd "$out" && sha256sum $files | sha256sum | cut -c1-16)
-  list=$(printf '%s\n' ./ $files | sed "s/.*/'&'/" | paste -sd, -)
-  sed -e "s/@DIGEST@/$digest/" -e "s|@FILES@|$list|" resources/web/sw.js.in > "$out/sw.js"
+  # The service worker keeps every file of the site, each checked against this build's bytes.
+  bash scripts/seal-web.sh "$out"
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
 }
 site out/web build-web/NejiKikaku

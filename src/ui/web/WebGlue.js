@@ -134,6 +134,10 @@ if ((window.devicePixelRatio || 1) >= 1.5 && nejiPageResources.length) {
       return null;
     });
   }));
+  // The names of those that came (start.js asks the service worker to keep them).
+  window['nejiDrawnFiles'] = nejiPageFiles.then(function (files) {
+    return files.filter(Boolean).map(function (file) { return file.name; });
+  });
   Module['preRun'] = [].concat(Module['preRun'] || [], function () {
     addRunDependency('neji-page-files');
     nejiPageFiles.then(function (files) {

@@ -16,9 +16,13 @@ Runs under Debian's /usr/bin/python3 (python3-selenium).
 
 import argparse
 import functools
+import hashlib
 import http.server
 import os
+import shutil
 import socketserver
+import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -32,6 +36,7 @@ from selenium.webdriver.common.keys import Keys
 
 BOLT_LABELS = ("ボルト頭直径 Ｄ", "ボルト頭高さ Ｈ")
 NUT_LABELS = ("ナット幅 Ｄ", "ナット厚さ Ｈ")
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 SIZES = ["M3×0.5", "M4×0.7", "M5×0.8", "M6×1.0", "M8×1.25", "M10×1.5", "M12×1.75", "M14×2.0",
          "M16×2.0", "M20×2.5", "M24×3.0", "M30×3.5", "M36×4.0", "M42×4.5", "M48×5.0", "M56×5.5",
          "M64×6.0"]
@@ -593,6 +598,137 @@ def case_offline(p):
     p.focus_box_by_tab()
     p.keys("M", "8")
     p.expect(text="M8×1.25", m="8", d="13", h="8")
+
+
+def cache_contents(p):
+    """Every cache of the origin: {cache name: {path: SHA-256 of the bytes}}."""
+    return p.d.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const hex = async (r) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', await r.arrayBuffer())),
+                                            (b) => b.toString(16).padStart(2, '0')).join('');
+        (async () => {
+          const out = {};
+          for (const name of await caches.keys()) {
+            const cache = await caches.open(name);
+            out[name] = {};
+            for (const request of await cache.keys())
+              out[name][new URL(request.url).pathname.slice(1)] = await hex(await cache.match(request));
+          }
+          return out;
+        })().then(done, (e) => done(String(e)));""")
+
+
+def site_digests(folder):
+    """{path as the cache names it: SHA-256} of every file of a site folder."""
+    out = {}
+    for base, _, files in os.walk(folder):
+        for f in files:
+            path = os.path.relpath(os.path.join(base, f), folder).replace(os.sep, "/")
+            with open(os.path.join(base, f), "rb") as data:
+                out[path] = hashlib.sha256(data.read()).hexdigest()
+    out[""] = out["index.html"]
+    return out
+
+
+def cache_name(folder):
+    with open(os.path.join(folder, "sw.js"), encoding="utf-8") as f:
+        return next(line.split("'")[1] for line in f if line.startswith("const CACHE = "))
+
+
+def date_back(folder, seconds):
+    when = time.time() - seconds
+    for base, _, files in os.walk(folder):
+        for f in files:
+            os.utime(os.path.join(base, f), (when, when))
+
+
+def make_second_version(site, folder):
+    """A copy of the site as a next build would be: a marker in the page and in the module's
+    script (which a page of the first version lacks), its worker sealed again."""
+    shutil.copytree(site, folder)
+    index = os.path.join(folder, "index.html")
+    with open(index, encoding="utf-8") as f:
+        text = f.read()
+    with open(index, "w", encoding="utf-8") as f:
+        f.write(text.replace("</head>", '<meta name="neji-build" content="v2">\n</head>', 1))
+    with open(os.path.join(folder, "NejiKikaku.js"), "a", encoding="utf-8") as f:
+        f.write("\nwindow.nejiBuild = 'v2';\n")
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "seal-web.sh"), folder], check=True)
+
+
+def page_build(p):
+    """Which build the page and its module's script came from: 'v1', 'v2', or a mix."""
+    return p.js("""const meta = document.querySelector('meta[name="neji-build"]');
+        const page = meta ? meta.content : 'v1', module = window.nejiBuild || 'v1';
+        return page === module ? page : 'page ' + page + ', module ' + module;""")
+
+
+def case_update(p):
+    """A new version on the server reaches a returning user by the second load, whole, even
+    where the browser's HTTP cache holds the old files; then only its bytes are kept, offline too."""
+    work = tempfile.mkdtemp(prefix="neji-update-")
+    served = os.path.join(work, "site")
+    v2 = os.path.join(work, "v2")
+    make_second_version(p.site, v2)
+    shutil.copytree(p.site, served)
+    # Files dated a month back: the browser takes its HTTP cache's copies as fresh for days.
+    date_back(served, 30 * 86400)
+    server = Server(served)
+    try:
+        p.open(server.url)
+        p.wait(lambda: p.js("return !!navigator.serviceWorker.controller") or (p.d.refresh() or False),
+               "the service worker to control the page", timeout=20)
+        v1_cache = cache_name(p.site)
+        p.wait(lambda: list(cache_contents(p)) == [v1_cache], "the first version's cache")
+        assert page_build(p) == "v1", page_build(p)
+
+        # The second version replaces the first on the server, its files a minute old.
+        shutil.rmtree(served)
+        shutil.copytree(v2, served)
+        date_back(served, 60)
+        v2_cache = cache_name(v2)
+        assert v2_cache != v1_cache
+        loads = []
+        for _ in range(2):
+            p.d.refresh()
+            p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
+            loads.append(page_build(p))
+            p.wait(lambda: list(cache_contents(p)) == [v2_cache], "the second version's cache alone", timeout=20)
+        assert loads[-1] == "v2" and all(b in ("v1", "v2") for b in loads), "the loads showed %r" % loads
+
+        want = {path: digest for path, digest in site_digests(v2).items() if "@2x" not in path and path != "sw.js"}
+        got = cache_contents(p)[v2_cache]
+        assert got == want, "cached, not as on the server: %r" % sorted(
+            set(got.items()) ^ set(want.items()))
+    finally:
+        server.stop()
+    try:
+        p.d.refresh()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
+        assert page_build(p) == "v2", page_build(p)
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_offline_double_size(p):
+    """A screen that shows the double-size drawing has it offline too; one that does not, never fetches it."""
+    server = Server(p.site)
+    try:
+        p.open(server.url, ratio=2)
+        p.wait(lambda: p.js("return !!navigator.serviceWorker.controller") or (p.d.refresh() or False),
+               "the service worker to control the page", timeout=20)
+        p.wait(lambda: any("@2x" in path for c in cache_contents(p).values() for path in c),
+               "the double-size drawings in the cache")
+    finally:
+        server.stop()
+    p.d.refresh()
+    p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 1120, "the double-size drawing offline")
+    cached = sorted(path for c in cache_contents(p).values() for path in c if "@2x" in path)
+    assert cached == ["bolt@2x.jpg", "nut@2x.jpg"], cached
+    p.open()
 
 
 def case_no_third_party_requests(p):

@@ -24,7 +24,7 @@ public:
         const UnicodeString id = UnicodeString(u"neji-") + box.Name();
         FListId = id + u"-list";
         Attach(TDomNode::Create("div"), parent);
-        Element().AddStyles("border: 1px solid #7a7a7a; background-color: #ffffff");
+        Element().SetAttr("class", "neji-combo");
 
         FInput = TDomNode::Create("input");
         FInput.SetAttr("type", "text");
@@ -37,7 +37,7 @@ public:
         FInput.SetAttr("autocapitalize", "off");
         FInput.SetAttr("spellcheck", "false");
         FInput.SetInt("maxLength", box.MaxLength());
-        FInput.AddStyles("position: absolute; left: 0; top: 0; bottom: 0; border: 0; outline-offset: -2px; padding: 0 3px; margin: 0; box-sizing: border-box; font: inherit; color: inherit; background: transparent");
+        FInput.AddStyles("position: absolute; left: 0; top: 0; bottom: 0; border: 0; padding: 0 3px; margin: 0; box-sizing: border-box; font: inherit; color: inherit; background: transparent");
         FInput.SetStyle("width", "calc(100% - " + Px(kButtonWidth) + ")");
         Element().Append(FInput);
 
@@ -47,7 +47,8 @@ public:
         FButton.SetAttr("tabindex", "-1");
         FButton.SetAttr("aria-hidden", "true");
         FButton.SetText(u"\u25BE");
-        FButton.AddStyles("position: absolute; right: 0; top: 0; bottom: 0; margin: 0; padding: 0; border: 0; border-left: 1px solid #c0c0c0; background: #f0f0f0; font-size: 14px; color: #000; touch-action: manipulation");
+        FButton.SetAttr("class", "neji-combo-button");
+        FButton.AddStyles("position: absolute; right: 0; top: 0; bottom: 0; margin: 0; padding: 0; font-size: 14px; touch-action: manipulation");
         FButton.SetStyle("width", Px(kButtonWidth));
         Element().Append(FButton);
 
@@ -55,7 +56,8 @@ public:
         FList.SetAttr("role", "listbox");
         FList.SetAttr("id", FListId);
         FList.SetAttr("tabindex", "-1");
-        FList.AddStyles("position: absolute; left: -1px; top: 100%; margin: 0; padding: 0; list-style: none; overflow-y: auto; background: #ffffff; border: 1px solid #7a7a7a; box-sizing: border-box; z-index: 10; line-height: 1.3");
+        FList.SetAttr("class", "neji-list");
+        FList.AddStyles("position: absolute; left: -1px; top: 100%; margin: 0; padding: 0; list-style: none; overflow-y: auto; box-sizing: border-box; z-index: 10; line-height: 1.3");
         FList.SetBool("hidden", true);
         Element().Append(FList);
 
@@ -128,6 +130,7 @@ private:
             option.SetAttr("role", "option");
             option.SetAttr("id", OptionId(i));
             option.SetAttr("data-option", std::to_string(i).c_str());
+            option.SetAttr("class", "neji-option");
             option.AddStyles("padding: 0 3px; white-space: nowrap; cursor: default");
             option.SetText(FBox.Items()[i]);
             FList.Append(option);
@@ -296,18 +299,16 @@ private:
     // option.
     void SetHighlight(int index)
     {
-        if (FHighlight >= 0 && FHighlight < static_cast<int>(FOptions.size())) {
-            // Back to the style sheet's colours (which show where the mouse is).
-            FOptions[FHighlight].SetStyle("background-color", "");
-            FOptions[FHighlight].SetStyle("color", "");
-        }
+        // The highlight's colours are the style sheet's (the user's, in forced colours).
+        if (FHighlight >= 0 && FHighlight < static_cast<int>(FOptions.size()))
+            FOptions[FHighlight].RemoveAttr("data-highlight");
         FHighlight = index >= 0 && index < static_cast<int>(FOptions.size()) ? index : -1;
         if (FHighlight < 0) {
             FInput.RemoveAttr("aria-activedescendant");
             return;
         }
         const TDomNode& option = FOptions[FHighlight];
-        option.AddStyles("background-color: #0078d7; color: #ffffff");
+        option.SetAttr("data-highlight", "");
         if (FOpen) {
             FInput.SetAttr("aria-activedescendant", OptionId(FHighlight));
             const int top = option.GetInt("offsetTop");

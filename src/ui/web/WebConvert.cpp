@@ -258,17 +258,18 @@ std::string Px(int pixels) { return std::to_string(pixels) + "px"; }
 
 std::string CssColor(TColor color)
 {
-    // The system colours as the desktop programs show them by default.
+    // The system colours are the style sheet's (neji.css), which follows the user's colours
+    // as the desktop programs follow the desktop's palette.
     switch (color) {
     case clWindowText:
-    case clBtnText: return "#000000";
-    case clWindow: return "#ffffff";
-    case clBtnFace: return "#f0f0f0";
-    case 0xFF000010: return "#a0a0a0";  // button shadow
-    case 0xFF000014: return "#ffffff";  // button highlight
+    case clBtnText: return "var(--neji-text)";
+    case clWindow: return "var(--neji-window)";
+    case clBtnFace: return "var(--neji-face)";
+    case 0xFF000010: return "var(--neji-shadow)";  // button shadow
+    case 0xFF000014: return "var(--neji-light)";   // button highlight
     default: break;
     }
-    if ((color >> 24) != 0) return "#000000";
+    if ((color >> 24) != 0) return "var(--neji-text)";
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     return text;

@@ -22,6 +22,7 @@ public:
         element.SetAttr("id", UnicodeString(u"neji-") + form.Name());
         // A region of the page named by the form's caption.
         element.SetAttr("role", "region");
+        element.SetAttr("class", "neji-form");
         element.SetStyle("overflow", "hidden");
         Attach(std::move(element), FHolder);
         Element().SetStyle("position", "relative");

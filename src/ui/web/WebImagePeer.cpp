@@ -23,6 +23,7 @@ public:
     {
         auto img = TDomNode::Create("img");
         img.SetAttr("draggable", "false");
+        img.SetAttr("class", "neji-image");
         img.AddStyles("pointer-events: none; user-select: none");
         Attach(std::move(img), parent);
         // A picture the browser cannot decode after all is reported like a damaged one. (A

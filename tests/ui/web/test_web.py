@@ -27,6 +27,9 @@ import sys
 import threading
 import time
 import traceback
+from io import BytesIO
+
+from PIL import Image
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -729,6 +732,161 @@ def case_offline_double_size(p):
     cached = sorted(path for c in cache_contents(p).values() for path in c if "@2x" in path)
     assert cached == ["bolt@2x.jpg", "nut@2x.jpg"], cached
     p.open()
+
+
+# ---- the user's colours
+
+SCHEMES = {
+    "light": [{"name": "prefers-color-scheme", "value": "light"}],
+    "dark": [{"name": "prefers-color-scheme", "value": "dark"}],
+    "forced": [{"name": "forced-colors", "value": "active"}],
+}
+
+
+def use_scheme(p, scheme):
+    p.cdp("Emulation.setEmulatedMedia", {"features": SCHEMES[scheme] if scheme else []})
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def css_rgb(text):
+    """'rgb(1, 2, 3)' or 'rgba(1, 2, 3, 1)' as (1, 2, 3)."""
+    return tuple(int(float(v)) for v in text[text.index("(") + 1:-1].split(",")[:3])
+
+
+def screen(p):
+    return Image.open(BytesIO(p.d.get_screenshot_as_png())).convert("RGB")
+
+
+def colours(p):
+    """The computed colours that carry text: the face and its captions, the fields and their text."""
+    return p.js("""const c = (e, prop) => getComputedStyle(e)[prop];
+        const box = document.getElementById('neji-cboxTapSize').parentElement;
+        const edit = document.getElementById('neji-leditM');
+        const caption = document.querySelector('label[for="neji-leditD"]');
+        const form = document.getElementById('neji-Quorvel_Form1');
+        return {face: c(form, 'backgroundColor'), caption: c(caption, 'color'),
+                field: c(edit, 'backgroundColor'), fieldText: c(edit, 'color'),
+                box: c(box, 'backgroundColor'), boxText: c(document.getElementById('neji-cboxTapSize'), 'color'),
+                body: c(document.body, 'backgroundColor')};""")
+
+
+def case_colour_schemes(p):
+    """Light and dark schemes: the page follows the user's, its texts readable, the drawing black on white."""
+    try:
+        for scheme, dark in (("light", False), ("dark", True)):
+            use_scheme(p, scheme)
+            p.open(viewport=(700, 700))
+            got = {k: css_rgb(v) for k, v in colours(p).items()}
+            assert (luminance(got["face"]) < 0.1) == dark and (luminance(got["body"]) < 0.1) == dark, (scheme, got)
+            for text, ground in (("caption", "face"), ("fieldText", "field"), ("boxText", "box")):
+                assert contrast(got[text], got[ground]) >= 4.5, (scheme, text, got)
+            p.wait(lambda: p.js("return document.querySelector('img').complete"), "the drawing")
+            r = p.js("const b = document.querySelector('img:not([hidden])').getBoundingClientRect();"
+                     " return [b.left, b.top, b.width, b.height];")
+            image = screen(p)
+            # The drawing's paper (its corners) and its lines (a dark pixel somewhere inside).
+            corners = [image.getpixel((int(r[0] + dx), int(r[1] + dy))) for dx, dy in
+                       ((4, 4), (r[2] - 5, 4), (4, r[3] - 5), (r[2] - 5, r[3] - 5))]
+            assert all(min(c) >= 235 for c in corners), (scheme, corners)
+            inside = image.crop((int(r[0]), int(r[1]), int(r[0] + r[2]), int(r[1] + r[3])))
+            assert min(luminance(c) for c in inside.getdata()) < 0.05, scheme
+            p.screenshot(p.shots, "web-scheme-%s.png" % scheme)
+    finally:
+        use_scheme(p, None)
+
+
+def system_colour(p, name):
+    """What the browser makes of a CSS system colour (Highlight, CanvasText ...) right now."""
+    return p.js("""const probe = document.createElement('div');
+        probe.style.color = arguments[0];
+        document.body.append(probe);
+        const value = getComputedStyle(probe).color;
+        probe.remove();
+        return value;""", name)
+
+
+def case_forced_colours(p):
+    """Forced colours: the open list's highlight, the focus ring and the edges in the system's colours."""
+    use_scheme(p, "forced")
+    try:
+        p.open()
+        p.focus_box_by_tab()
+        p.keys("M", "1", "0")
+        p.chord(Keys.ALT, Keys.ARROW_DOWN)
+        p.expect(expanded="true", text="M10×1.5")
+        system = {name: system_colour(p, name) for name in
+                  ("Highlight", "HighlightText", "Canvas", "CanvasText", "Field", "FieldText")}
+        assert system["Highlight"] != system["Field"], system
+        got = p.js("""const s = (e) => getComputedStyle(e);
+            const options = [...document.querySelectorAll('[role="option"]')];
+            const chosen = document.getElementById('neji-cboxTapSize-list-5');
+            const box = document.getElementById('neji-cboxTapSize').parentElement;
+            const edit = document.getElementById('neji-leditM');
+            return {chosen: [s(chosen).backgroundColor, s(chosen).color],
+                    others: [...new Set(options.filter((o) => o !== chosen).map((o) => s(o).backgroundColor))],
+                    ring: [s(box).outlineStyle, s(box).outlineColor, parseFloat(s(box).outlineWidth)],
+                    edges: [s(box).borderTopColor, s(edit).borderTopColor]};""")
+        assert got["chosen"] == [system["Highlight"], system["HighlightText"]], (got, system)
+        assert system["Highlight"] not in got["others"], (got, system)
+        assert got["ring"] == ["solid", system["Highlight"], 2], (got, system)
+        assert all(e == system["CanvasText"] for e in got["edges"]), (got, system)
+        p.screenshot(p.shots, "web-forced-colours.png")
+    finally:
+        use_scheme(p, None)
+
+
+def case_focus_indicator(p):
+    """The keyboard focus on every control, the checked radio button too: a change of at least
+    twice its perimeter in pixels, each of 3:1 or more against the same pixel unfocused."""
+    def rect(element_id):
+        return p.js("""let e = document.getElementById(arguments[0]);
+            if (e.getAttribute('role') === 'combobox') e = e.parentElement;
+            const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height];""", element_id)
+
+    def changed(focused, unfocused, r):
+        box = (int(r[0]) - 8, int(r[1]) - 8, int(r[0] + r[2]) + 8, int(r[1] + r[3]) + 8)
+        a, b = focused.crop(box).getdata(), unfocused.crop(box).getdata()
+        return sum(1 for x, y in zip(a, b) if contrast(x, y) >= 3)
+
+    try:
+        for scheme in ("light", "dark"):
+            use_scheme(p, scheme)
+            p.open()
+            p.keys(Keys.TAB)
+            p.chord(Keys.SHIFT, Keys.TAB)
+            # The tab order from the checked ボルト; then ナット, checked by the arrow key.
+            order = ["neji-rbtnBolt", "neji-cboxTapSize", "neji-leditM", "neji-leditD", "neji-leditH"]
+            shots = []
+            for i, element_id in enumerate(order + ["neji-rbtnBolt"]):
+                if i:
+                    p.keys(Keys.TAB)
+                p.expect(focus=element_id)
+                shots.append(screen(p))
+            p.keys(Keys.ARROW_RIGHT)
+            p.expect(focus="neji-rbtnNut", nut=True)
+            nut_focused = screen(p)
+            p.keys(Keys.TAB)
+            cases = [(e, shots[i], shots[i + 1]) for i, e in enumerate(order)]
+            cases.append(("neji-rbtnNut (checked)", nut_focused, screen(p)))
+            for name, focused, unfocused in cases:
+                r = rect(name.split()[0])
+                need = 2 * 2 * (r[2] + r[3])
+                got = changed(focused, unfocused, r)
+                assert got >= need, "%s, %s: %d pixels of 3:1 change, %d needed" % (scheme, name, got, need)
+    finally:
+        use_scheme(p, None)
 
 
 def case_no_third_party_requests(p):

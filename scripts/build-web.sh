@@ -32,12 +32,15 @@ else
   cmake --build build-web -j "$JOBS" --target NejiKikaku
 fi
 
+# The program's version, shown in the page's footer.
+version=$(sed -n 's/^project(NejiKikaku VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # site OUT PROGRAM: the site in OUT with the program PROGRAM(.js, .wasm).
 site() {
   local out=$1 program=$2
   rm -rf "$out"
   mkdir -p "$out/icons"
-  cp resources/web/index.html resources/web/neji.css resources/web/start.js resources/web/manifest.webmanifest "$out/"
+  cp resources/web/neji.css resources/web/start.js resources/web/manifest.webmanifest "$out/"
+  sed "s/@VERSION@/$version/" resources/web/index.html > "$out/index.html"
   cp "$program.js" "$program.wasm" "$out/"
   # The files the page hands to the program itself (the double-size drawings), beside it.
   local file

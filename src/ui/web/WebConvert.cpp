@@ -88,7 +88,6 @@ EM_JS(void, neji_set_title, (const char16_t* text, int length), { document.title
 EM_JS(void, neji_show_picture, (int img, const unsigned char* data, int size, const char* type), {
     nejiDom.get(img).src = nejiDom.dataUrl(UTF8ToString(type), HEAPU8.subarray(data, data + size));
 });
-EM_JS(void, neji_fit, (int form, int holder, int width, int height), { nejiDom.fit(form, holder, width, height); });
 // clang-format on
 
 namespace {
@@ -312,9 +311,4 @@ void SetDocumentTitle(const UnicodeString& title) { neji_set_title(title.c_str()
 void ShowPictureBytes(const TDomNode& img, std::span<const std::uint8_t> bytes, const char* type)
 {
     neji_show_picture(img.Handle(), bytes.data(), static_cast<int>(bytes.size()), type);
-}
-
-void FitToViewport(const TDomNode& form, const TDomNode& holder, int width, int height)
-{
-    neji_fit(form.Handle(), holder.Handle(), width, height);
 }

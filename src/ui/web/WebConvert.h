@@ -122,6 +122,3 @@ void SetDocumentTitle(const UnicodeString& title);
 // Makes img show the picture in bytes (of the given MIME type): the bytes go to the element
 // in a data: URL, so the page decodes them in place, with no object to register or release.
 void ShowPictureBytes(const TDomNode& img, std::span<const std::uint8_t> bytes, const char* type);
-// Keeps form (width × height CSS px) at its size in a wide viewport and scales it down to the
-// width of a narrower one; holder takes the size the form then has.
-void FitToViewport(const TDomNode& form, const TDomNode& holder, int width, int height);

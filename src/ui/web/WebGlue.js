@@ -100,21 +100,6 @@ var nejiDom = {
     return '.';
   },
 };
-// Scales the form down to the width of a narrow viewport (a phone held upright), so that
-// nothing is cut; at 582 CSS px or more it keeps its layout size. The holder takes the scaled
-// size, so the page scrolls over exactly the form.
-nejiDom.fit = function (formHandle, holderHandle, width, height) {
-  var form = nejiDom.get(formHandle), holder = nejiDom.get(holderHandle);
-  var apply = function () {
-    var scale = Math.min(1, document.documentElement.clientWidth / width);
-    form.style.transformOrigin = '0 0';
-    form.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
-    holder.style.width = (width * scale) + 'px';
-    holder.style.height = (height * scale) + 'px';
-  };
-  apply();
-  window.addEventListener('resize', apply);
-};
 // The double-size drawings are files of the site beside the module (nejiPageResources, made
 // by the build). Only a display of 1.5 device pixels per CSS pixel or more shows them: there
 // they are fetched at once, while the module arrives, and handed to the program before its

@@ -29,6 +29,7 @@ public:
         FClient.AddStyles("position: absolute; overflow: hidden");
         Element().Append(FClient);
         FCaption = TDomNode::Create("span");
+        FCaption.SetAttr("class", "neji-panel-caption");
         FCaption.AddStyles("position: absolute; inset: 0; display: flex; align-items: center; justify-content: center; pointer-events: none");
         FClient.Append(FCaption);
         MirrorAll();

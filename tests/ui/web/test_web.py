@@ -19,6 +19,7 @@ import functools
 import hashlib
 import http.server
 import os
+import re
 import shutil
 import socketserver
 import subprocess
@@ -548,19 +549,95 @@ def case_layout_positions(p):
     assert not rect["overflow"], rect
 
 
-def case_phone_width(p):
-    """In a 360 px wide viewport the whole form scales down to the width and still works."""
-    p.open(viewport=(360, 740))
-    info = p.js("""const f = document.getElementById('neji-Quorvel_Form1').getBoundingClientRect();
-        return [f.width, f.height, document.documentElement.scrollWidth, document.documentElement.clientWidth];""")
-    assert abs(info[0] - 360) < 1 and abs(info[1] - 633 * 360 / 582) < 1, info
-    assert info[2] <= info[3], "the page scrolls sideways: %r" % info
-    p.screenshot(p.shots, "web-phone.png")
-    p.el("rbtnNut").click()
-    p.expect(nut=True, labels=NUT_LABELS)
-    p.el("cboxTapSize").find_element(By.XPATH, "following-sibling::button").click()
-    p.d.find_element(By.ID, "neji-cboxTapSize-list-5").click()
-    p.expect(text="M10×1.5", m="10", d="17", h="8")
+PHONE_VIEWPORTS = [
+    # name, viewport, the drawing beside the fields (on its side) or below them (upright)
+    ("upright 390×844", (390, 844), False),
+    ("upright 360×740", (360, 740), False),
+    ("on its side 844×390", (844, 390), True),
+    ("on its side 740×360", (740, 360), True),
+]
+
+
+def phone_geometry(p):
+    return p.js("""const r = (e) => { const b = e.getBoundingClientRect();
+                                  return {left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width, height: b.height}; };
+        const id = (n) => document.getElementById('neji-' + n);
+        const label = (n) => document.querySelector('label[for="neji-' + n + '"]');
+        const box = id('cboxTapSize');
+        return {
+          view: [document.documentElement.clientWidth, window.innerHeight],
+          scrollWidth: document.documentElement.scrollWidth,
+          bolt: r(id('rbtnBolt')), nut: r(id('rbtnNut')), boltLabel: r(id('rbtnBolt').parentElement),
+          box: r(box.parentElement), button: r(box.parentElement.querySelector('button')),
+          fields: ['leditM', 'leditD', 'leditH'].map((n) => r(id(n))),
+          labels: ['leditM', 'leditD', 'leditH'].map((n) => r(label(n))),
+          fonts: ['cboxTapSize', 'leditM', 'leditD', 'leditH'].map((n) => parseFloat(getComputedStyle(id(n)).fontSize)),
+          drawing: r(document.querySelector('img:not([hidden])')),
+          transform: getComputedStyle(document.getElementById('neji-Quorvel_Form1')).transform,
+        };""")
+
+
+def case_phone_layout(p):
+    """Narrower or lower than the window: the controls flow, large enough to touch, the drawing and
+    the three values on the first screen, nothing scrolled sideways; and the page still works."""
+    for name, viewport, beside in PHONE_VIEWPORTS:
+        p.open(viewport=viewport)
+        p.wait(lambda: p.js("return document.querySelector('img:not([hidden])').complete"), "the drawing")
+        g = phone_geometry(p)
+        width, height = g["view"]
+        where = "%s: %r" % (name, g)
+        assert g["transform"] == "none", "the form is scaled, " + where
+        assert g["scrollWidth"] <= width, "the page scrolls sideways, " + where
+        for target in ("bolt", "nut", "button"):
+            assert g[target]["width"] >= 24 and g[target]["height"] >= 24, "%s is under 24 px, %s" % (target, where)
+        assert g["box"]["height"] >= 44, where
+        assert min(g["fonts"]) >= 16, where
+        p.screenshot(p.shots, "web-phone-%dx%d.png" % viewport)
+        # On the first screen: the drawing, the three values and their captions, all inside the width.
+        for rect in [g["drawing"], g["box"]] + g["fields"] + g["labels"]:
+            assert rect["left"] >= 0 and rect["right"] <= width and rect["top"] >= 0 and rect["bottom"] <= height, where
+        # The kind and the size above M, D and H, which stand in a row.
+        tops = [f["top"] for f in g["fields"]]
+        assert max(tops) - min(tops) < 1, where
+        assert g["fields"][0]["right"] <= g["fields"][1]["left"] and g["fields"][1]["right"] <= g["fields"][2]["left"], where
+        assert g["bolt"]["bottom"] <= g["box"]["top"] + 1 and g["box"]["bottom"] <= min(l["top"] for l in g["labels"]), where
+        if beside:
+            assert g["drawing"]["left"] >= max(f["right"] for f in g["fields"]), "the drawing is not beside, " + where
+        else:
+            assert g["drawing"]["top"] >= max(f["bottom"] for f in g["fields"]), "the drawing is not below, " + where
+            assert g["drawing"]["width"] >= width * 0.85, "the drawing is not at the width, " + where
+        # The open list's entries are 44 px high and the list stays inside the width.
+        p.el("cboxTapSize").find_element(By.XPATH, "following-sibling::button").click()
+        p.expect(expanded="true")
+        entries = p.js("const l = document.getElementById('neji-cboxTapSize-list').getBoundingClientRect();"
+                       " const o = document.getElementById('neji-cboxTapSize-list-0').getBoundingClientRect();"
+                       " return [o.height, l.left, l.right, document.documentElement.scrollWidth];")
+        assert entries[0] >= 44 and entries[1] >= 0 and entries[2] <= width and entries[3] <= width, (name, entries)
+        p.d.find_element(By.ID, "neji-cboxTapSize-list-5").click()
+        p.expect(text="M10×1.5", m="10", d="16", h="10", expanded="false")
+        p.el("rbtnNut").click()
+        p.expect(nut=True, labels=NUT_LABELS, m="10", d="17", h="8")
+        g = phone_geometry(p)
+        for rect in [g["drawing"]] + g["fields"]:
+            assert rect["bottom"] <= height and rect["right"] <= width, "the nut: " + where
+
+
+def case_page_at_window_width(p):
+    """Wide enough for the window: the window at its size, centred under the page's one heading,
+    the version and the licence in the footer below."""
+    p.open(viewport=(1280, 900))
+    p.screenshot(p.shots, "web-1280x900.png")
+    g = p.js("""const b = (e) => e.getBoundingClientRect();
+        const form = b(document.getElementById('neji-Quorvel_Form1'));
+        const h1 = [...document.querySelectorAll('h1')];
+        const footer = document.querySelector('footer');
+        return {form: [form.left, form.top, form.width, form.height], view: document.documentElement.clientWidth,
+                h1: h1.map((h) => [h.textContent, b(h).bottom]), footer: footer ? [footer.textContent, b(footer).top] : null};""")
+    assert g["form"][2:] == [582, 633], g
+    assert abs(g["form"][0] - (g["view"] - 582) / 2) <= 1, "the window is not centred: %r" % g
+    assert [h[0] for h in g["h1"]] == ["ネジ規格"] and g["h1"][0][1] <= g["form"][1], g
+    assert g["footer"] and g["footer"][1] >= g["form"][1] + 633, g
+    assert re.search(r"\b\d+\.\d+\.\d+\b", g["footer"][0]) and "MIT" in g["footer"][0], g
 
 
 def case_shot_m10_nut(p):

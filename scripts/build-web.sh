@@ -51,6 +51,7 @@ site() {
     cp "resources/icons/hicolor/${size}x${size}/apps/neji-kikaku.png" "$out/icons/neji-kikaku-$size.png"
   done
   cp resources/icons/neji-kikaku.svg "$out/icons/neji-kikaku.svg"
+  cp resources/web/icons/*.png "$out/icons/"
   # The service worker keeps every file of the site, each checked against this build's bytes.
   bash scripts/seal-web.sh "$out"
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"

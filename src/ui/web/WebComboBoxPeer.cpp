@@ -41,11 +41,13 @@ public:
         FInput.SetStyle("width", "calc(100% - " + Px(kButtonWidth) + ")");
         Element().Append(FInput);
 
-        // The button opens the list for the mouse and touch; the keyboard has Alt+Down and F4.
+        // The button opens the list for the mouse and touch, and for a screen reader on a touch
+        // screen (named as the box, out of the tab order); the keyboard has Alt+Down and F4.
         FButton = TDomNode::Create("button");
         FButton.SetAttr("type", "button");
         FButton.SetAttr("tabindex", "-1");
-        FButton.SetAttr("aria-hidden", "true");
+        FButton.SetAttr("aria-controls", FListId);
+        FButton.SetAttr("aria-expanded", "false");
         FButton.SetText(u"\u25BE");
         FButton.SetAttr("class", "neji-combo-button");
         FButton.AddStyles("position: absolute; right: 0; top: 0; bottom: 0; margin: 0; padding: 0; font-size: 14px; touch-action: manipulation");
@@ -110,6 +112,7 @@ protected:
         case TChange::Hint:
             // The box has no label of its own: its hint names the text and the list.
             FInput.SetAttr("aria-label", FBox.Hint());
+            FButton.SetAttr("aria-label", FBox.Hint());
             FList.SetAttr("aria-label", FBox.Hint());
             break;
         default:
@@ -283,6 +286,9 @@ private:
         FOpen = true;
         FList.SetBool("hidden", false);
         FInput.SetAttr("aria-expanded", "true");
+        FButton.SetAttr("aria-expanded", "true");
+        // The list opens at the chosen entry, highlighted, or at its top when none is chosen.
+        FList.SetInt("scrollTop", 0);
         SetHighlight(FBox.ItemIndex());
     }
 
@@ -292,6 +298,7 @@ private:
         FOpen = false;
         FList.SetBool("hidden", true);
         FInput.SetAttr("aria-expanded", "false");
+        FButton.SetAttr("aria-expanded", "false");
         SetHighlight(-1);
     }
 

@@ -17,6 +17,7 @@ Runs under Debian's /usr/bin/python3 (python3-selenium).
 import argparse
 import functools
 import hashlib
+import json
 import http.server
 import os
 import re
@@ -964,6 +965,102 @@ def case_focus_indicator(p):
                 assert got >= need, "%s, %s: %d pixels of 3:1 change, %d needed" % (scheme, name, got, need)
     finally:
         use_scheme(p, None)
+
+
+def list_view(p):
+    """The open list: its scroll position, the entries in view, the highlighted ones."""
+    return p.js("""const list = document.getElementById('neji-cboxTapSize-list');
+        const options = [...list.querySelectorAll('[role="option"]')];
+        const top = list.scrollTop, bottom = top + list.clientHeight;
+        return {scroll: top, hidden: list.hidden,
+                visible: options.filter((o) => o.offsetTop >= top && o.offsetTop + o.offsetHeight <= bottom + 1)
+                                .map((o) => +o.dataset.option),
+                highlighted: options.filter((o) => o.hasAttribute('data-highlight')).map((o) => +o.dataset.option),
+                active: document.getElementById('neji-cboxTapSize').getAttribute('aria-activedescendant')};""")
+
+
+def scroll_list_to_end(p):
+    p.js("const l = document.getElementById('neji-cboxTapSize-list'); l.scrollTop = l.scrollHeight;")
+
+
+LIST_OPENINGS = [
+    # name, the keys (or steps) before the list opens again, the entry it must show highlighted
+    ("after the last entry was chosen", [Keys.F4, Keys.END, Keys.ENTER, Keys.F4], 16),
+    ("nothing chosen after the last entry", [Keys.F4, Keys.END, Keys.ENTER, "ctrl+a", "x", Keys.F4], None),
+    ("M8 typed, the list scrolled to its end and closed", ["M", "8", Keys.F4, scroll_list_to_end, Keys.ESCAPE, Keys.F4], 4),
+    ("the first entry, the list scrolled away", [Keys.F4, Keys.HOME, scroll_list_to_end, Keys.ENTER, Keys.F4], 0),
+]
+
+
+def case_list_opens_at_choice(p):
+    """The list opens scrolled to the chosen entry, highlighted, or at its top when none is chosen."""
+    for name, steps, chosen in LIST_OPENINGS:
+        p.open()
+        p.focus_box_by_tab()
+        for step in steps:
+            if callable(step):
+                step(p)
+            elif step == "ctrl+a":
+                p.chord(Keys.CONTROL, "a")
+            else:
+                p.keys(step)
+        p.expect(expanded="true")
+        v = list_view(p)
+        if chosen is None:
+            assert v["scroll"] == 0 and v["highlighted"] == [] and v["active"] is None, (name, v)
+        else:
+            want = "neji-cboxTapSize-list-%d" % chosen
+            assert chosen in v["visible"] and v["highlighted"] == [chosen] and v["active"] == want, (name, v)
+
+
+def case_list_button_accessible(p):
+    """The list button: out of the tab order, in the accessibility tree as a button named as the
+    box, telling whether the list is open."""
+    def button():
+        hits = [n for n in p.ax_nodes() if n["role"] == "button" and n["name"] == "ネジ呼び寸法"]
+        assert len(hits) == 1, [(n["role"], n["name"]) for n in p.ax_nodes() if n["name"]]
+        return hits[0]
+    assert button()["props"].get("expanded") is False, button()
+    assert p.js("return document.getElementById('neji-cboxTapSize').parentElement.querySelector('button').tabIndex") == -1
+    p.focus_box_by_tab()
+    p.keys(Keys.F4)
+    p.expect(expanded="true")
+    assert button()["props"].get("expanded") is True, button()
+    # A screen reader's press on the button (a click on the element) toggles the list as well.
+    p.js("document.getElementById('neji-cboxTapSize').parentElement.querySelector('button').click()")
+    p.expect(expanded="false", listHidden=True)
+
+
+def case_manifest_and_icons(p):
+    """The app's manifest: id, description, 192 and 512 px icons, a maskable one whose drawing
+    stays inside the safe zone; the page's description."""
+    with open(os.path.join(p.site, "manifest.webmanifest"), encoding="utf-8") as f:
+        manifest = json.load(f)
+    assert manifest.get("id") and manifest.get("description"), manifest
+    icons = manifest["icons"]
+    for icon in icons:
+        path = os.path.join(p.site, icon["src"])
+        assert os.path.isfile(path), icon
+        if icon["type"] == "image/png":
+            w, h = Image.open(path).size
+            assert icon["sizes"] == "%dx%d" % (w, h), (icon, w, h)
+    plain = {i["sizes"] for i in icons if i.get("purpose", "any") == "any"}
+    assert {"192x192", "512x512"} <= plain, plain
+    maskable = [i for i in icons if i.get("purpose") == "maskable"]
+    assert {i["sizes"] for i in maskable} >= {"192x192", "512x512"}, maskable
+    for icon in maskable:
+        image = Image.open(os.path.join(p.site, icon["src"])).convert("RGBA")
+        w, h = image.size
+        ground = image.getpixel((0, 0))
+        assert ground[3] == 255, "a maskable icon must be opaque to its edges: %r" % (ground,)
+        drawn = [(x, y) for y in range(h) for x in range(w)
+                 if max(abs(a - b) for a, b in zip(image.getpixel((x, y)), ground)) > 8]
+        assert len(drawn) > w * h // 20, "the maskable icon holds almost nothing"
+        radius = 0.4 * w
+        outside = [xy for xy in drawn if (xy[0] + 0.5 - w / 2) ** 2 + (xy[1] + 0.5 - h / 2) ** 2 > radius ** 2]
+        assert not outside, "%s: %d pixels of the drawing outside the safe zone, e.g. %r" % (icon["src"], len(outside), outside[:3])
+    description = p.js("const m = document.querySelector('meta[name=\"description\"]'); return m ? m.content : '';")
+    assert len(description) >= 20, description
 
 
 def case_no_third_party_requests(p):

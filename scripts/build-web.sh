@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser program with Debian's emscripten, installing what that needs first, and
-# puts the site together in out/web/: index.html, the program (NejiKikaku.js and .wasm), the
-# double-size drawings it is handed on a HiDPI display, its
+# puts the site together in out/web/: index.html with the window's first frame already in it
+# (scripts/prerender-web.py), the program (NejiKikaku.js and .wasm), the drawing of that frame
+# and the double-size drawings it is handed on a HiDPI display, its
 # style sheet and start script, the web app manifest, the icons and the service worker. Every
 # path in it is relative: serve the folder from any static server, e.g.
 #   python3 -m http.server -d out/web
@@ -34,7 +35,7 @@ fi
 
 # The program's version, shown in the page's footer.
 version=$(sed -n 's/^project(NejiKikaku VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-# site OUT PROGRAM: the site in OUT with the program PROGRAM(.js, .wasm).
+# site OUT PROGRAM [--first-frame]: the site in OUT with the program PROGRAM(.js, .wasm).
 site() {
   local out=$1 program=$2
   rm -rf "$out"
@@ -52,9 +53,12 @@ site() {
   done
   cp resources/icons/neji-kikaku.svg "$out/icons/neji-kikaku.svg"
   cp resources/web/icons/*.png "$out/icons/"
+  # The page's first frame, from the program's own start (not for the page with a damaged
+  # drawing, which starts with an error).
+  if [[ ${3:-} == --first-frame ]]; then /usr/bin/python3 scripts/prerender-web.py "$out"; fi
   # The service worker keeps every file of the site, each checked against this build's bytes.
   bash scripts/seal-web.sh "$out"
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
 }
-site out/web build-web/NejiKikaku
+site out/web build-web/NejiKikaku --first-frame
 if [[ $tests == ON ]]; then site out/web-test build-web/web-test/NejiKikaku; fi

@@ -117,6 +117,7 @@ public:
         form.SelectFirst();
         // The page is the one window, shown now: the form becomes active once, here.
         Guarded([&] { form.UserActivated(); });
+        EndTakeOver();
     }
 
     // The browser runs the event loop; it goes on after main returns.

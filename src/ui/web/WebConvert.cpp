@@ -13,7 +13,8 @@
 // ---- the page's side (the objects live in nejiDom, WebGlue.js)
 
 // clang-format off
-EM_JS(int, neji_create, (const char* tag), { return nejiDom.keep(document.createElement(UTF8ToString(tag))); });
+EM_JS(int, neji_create, (const char* tag), { return nejiDom.keep(nejiDom.create(UTF8ToString(tag))); });
+EM_JS(void, neji_end_take_over, (), { nejiDom.endTakeOver(); });
 EM_JS(int, neji_by_id, (const char* id), {
     var e = document.getElementById(UTF8ToString(id));
     return e ? nejiDom.keep(e) : 0;
@@ -305,6 +306,8 @@ UnicodeString PageDecimalSeparator()
 }
 
 double DevicePixelRatio() { return neji_device_pixel_ratio(); }
+
+void EndTakeOver() { neji_end_take_over(); }
 
 void SetDocumentTitle(const UnicodeString& title) { neji_set_title(title.c_str(), title.Length()); }
 

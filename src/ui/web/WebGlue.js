@@ -11,6 +11,37 @@ var nejiDom = {
     return handle;
   },
   get: function (handle) { return nejiDom.objects[handle]; },
+  // The page's first frame (index.html, made by scripts/prerender-web.py from what the program
+  // made at its start): its elements are numbered in the order the program created them, and
+  // the program, which creates them in the same order again, takes each over instead of
+  // making a new one. The build's run numbers them (nejiPrerendering).
+  created: 0,
+  firstFrame: null,
+  create: function (tag) {
+    if (!nejiDom.firstFrame) {
+      nejiDom.firstFrame = new Map();
+      document.querySelectorAll('[data-neji]').forEach(function (e) { nejiDom.firstFrame.set(e.dataset.neji, e); });
+    }
+    var number = String(++nejiDom.created);
+    var element = nejiDom.firstFrame.get(number);
+    if (element && element.localName === tag) nejiDom.firstFrame.delete(number);
+    else element = document.createElement(tag);
+    if (window.nejiPrerendering) element.dataset.neji = number;
+    return element;
+  },
+  endTakeOver: function () {
+    if (window.nejiPrerendering) return;
+    (nejiDom.firstFrame || new Map()).forEach(function (e) { e.remove(); });
+    nejiDom.firstFrame = new Map();
+    // Without their numbers the first frame's style rules no longer apply: the program's own
+    // styles (the same) are the elements' now.
+    document.querySelectorAll('[data-neji]').forEach(function (e) { e.removeAttribute('data-neji'); });
+    var app = document.getElementById('neji-app');
+    if (app) {
+      app.removeAttribute('inert');
+      app.removeAttribute('aria-busy');
+    }
+  },
   release: function (handle) {
     if (handle > 0 && nejiDom.objects[handle] !== undefined) {
       nejiDom.objects[handle] = undefined;

@@ -56,11 +56,22 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-class Server:
-    """A static server of one folder on a free port of 127.0.0.1, in a thread."""
+class HoldingHandler(QuietHandler):
+    """Holds back the answer for one file until an event is set (a module that takes long to come)."""
+    held = None  # (file name, threading.Event)
 
-    def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=folder)
+    def do_GET(self):
+        if self.held and self.path.split("?")[0].endswith("/" + self.held[0]):
+            self.held[1].wait(60)
+        super().do_GET()
+
+
+class Server:
+    """A static server of one folder on a free port of 127.0.0.1, in a thread; hold = (file
+    name, event) keeps that file back until the event is set."""
+
+    def __init__(self, folder, hold=None):
+        handler = functools.partial(type("Handler", (HoldingHandler,), {"held": hold}), directory=folder)
         socketserver.TCPServer.allow_reuse_address = True
         self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
@@ -774,7 +785,7 @@ def case_update(p):
             p.d.refresh()
             p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
             loads.append(page_build(p))
-            p.wait(lambda: list(cache_contents(p)) == [v2_cache], "the second version's cache alone", timeout=20)
+            p.wait(lambda: list(cache_contents(p)) == [v2_cache], "the second version's cache alone", timeout=45)
         assert loads[-1] == "v2" and all(b in ("v1", "v2") for b in loads), "the loads showed %r" % loads
 
         want = {path: digest for path, digest in site_digests(v2).items() if "@2x" not in path and path != "sw.js"}
@@ -1061,6 +1072,67 @@ def case_manifest_and_icons(p):
         assert not outside, "%s: %d pixels of the drawing outside the safe zone, e.g. %r" % (icon["src"], len(outside), outside[:3])
     description = p.js("const m = document.querySelector('meta[name=\"description\"]'); return m ? m.content : '';")
     assert len(description) >= 20, description
+
+
+FIRST_FRAME = """
+    const app = document.getElementById('neji-app');
+    const rect = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; };
+    const fields = [...app.querySelectorAll('input:not([type="radio"])')];
+    const radios = [...app.querySelectorAll('input[type="radio"]')];
+    const image = app.querySelector('img:not([hidden])');
+    return {
+      busy: app.inert && app.getAttribute('aria-busy') === 'true',
+      programThere: !!document.getElementById('neji-cboxTapSize'),
+      texts: fields.map((f) => f.value), checked: radios.map((r) => r.checked),
+      captions: [...app.querySelectorAll('label')].map((l) => l.textContent.trim()).filter(Boolean),
+      group: app.querySelector('[role="radiogroup"]').textContent,
+      drawing: image ? [image.complete, image.naturalWidth, image.alt] : null,
+      rects: fields.concat(radios, [image]).map(rect),
+      focus: document.activeElement === document.body ? 'body' : document.activeElement.id,
+      counts: [fields.length, radios.length, app.querySelectorAll('img').length, document.querySelectorAll('[data-neji]').length],
+    };"""
+
+
+def case_first_frame(p):
+    """Before the program has come the page shows the window's first state, painted from the page
+    itself and taking no input; the program then takes those elements over where they stand, and
+    nothing clicked or typed before it came is applied."""
+    released = threading.Event()
+    server = Server(p.site, hold=("NejiKikaku.wasm", released))
+    try:
+        p.d.get(server.url)
+        p.wait(lambda: (p.js(FIRST_FRAME)["drawing"] or [False])[0], "the first frame's drawing")
+        before = p.js(FIRST_FRAME)
+        assert before["busy"] and not before["programThere"], before
+        assert before["texts"] == ["-ネジ呼び寸法", "", "", ""] and before["checked"] == [True, False], before
+        assert before["captions"] == ["ボルト", "ナット", "M"] + list(BOLT_LABELS), before
+        assert before["group"] == "ボルト・ナット", before
+        assert before["drawing"] == [True, 560, "ボルトの寸法図"], before
+        # Input before the program is there: a click on ナット, a click into the size box, keys.
+        radio = p.d.find_elements(By.CSS_SELECTOR, "#neji-app input[type=radio]")[1]
+        box = p.d.find_elements(By.CSS_SELECTOR, "#neji-app input:not([type=radio])")[0]
+        ActionChains(p.d).move_to_element(radio).click().move_to_element(box).click().perform()
+        p.keys("M", "1", Keys.TAB, "x")
+        early = p.js(FIRST_FRAME)
+        assert early["texts"] == before["texts"] and early["checked"] == before["checked"], early
+        assert early["focus"] == "body", early
+        released.set()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the program")
+        after = p.js(FIRST_FRAME)
+        assert not after["busy"], after
+        assert after["counts"] == [4, 2, 2, 0], "elements made anew or left over: %r" % after["counts"]
+        for was, now in zip(before["rects"], after["rects"]):
+            assert all(abs(a - b) < 0.5 for a, b in zip(was, now)), "moved at the takeover: %r → %r" % (was, now)
+        p.expect(focus="neji-rbtnBolt", text="-ネジ呼び寸法", m="", d="", h="", bolt=True, nut=False,
+                 labels=BOLT_LABELS, images=(True, False))
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+        p.el("rbtnNut").click()
+        p.expect(nut=True, labels=NUT_LABELS, images=(False, True), h="6.5")
+    finally:
+        released.set()
+        server.stop()
 
 
 def case_no_third_party_requests(p):

@@ -41,6 +41,8 @@ var nejiDom = {
       app.removeAttribute('inert');
       app.removeAttribute('aria-busy');
     }
+    // When the form took input from here on (bench/web/bench_web.py reads it).
+    if (performance.mark) performance.mark('neji-ready');
   },
   release: function (handle) {
     if (handle > 0 && nejiDom.objects[handle] !== undefined) {

@@ -12,9 +12,10 @@ What the saved frame holds, and how it differs from the live page:
 - the elements' styles as rules of the style sheet (the page's Content-Security-Policy allows
   no style attribute in the markup), for [data-neji="N"]; they stop applying when the
   program takes the element over and removes its number;
-- the drawing as its file beside the page (copied there), at single size: on a screen that
-  shows the double-size one, the program shows it when it takes over (it has fetched it
-  itself by then, and a srcset would fetch it a second time);
+- the drawing as its file beside the page (copied there), at single size: a screen that
+  shows the double-size one gets it from the program when it takes over (a srcset would
+  have the browser fetch it a second time, and give a drawing that has not come to the
+  program);
 - the whole form inert and busy: nothing in it takes the focus, a click or a key until the
   program has taken over.
 

@@ -1,7 +1,32 @@
-// Makes the site work offline after the first visit: the service worker (sw.js, beside this
+// Starts the program, and makes the site work offline after the first visit: the service worker (sw.js, beside this
 // file) keeps a copy of every file of the site. Paths are relative, so the site runs from any
 // folder of any static server.
 'use strict';
+// The program (NejiKikaku.js, which fetches its module) is loaded once the page's first frame
+// (written into index.html by the build) has been painted with its drawing: the drawing does
+// not share the network with the module, and the program, which takes that frame over, does
+// not hold up its painting. A drawing that has not come within a second is not waited for.
+var nejiProgramLoaded = new Promise(function (resolve) {
+  var load = function () {
+    var script = document.createElement('script');
+    script.src = 'NejiKikaku.js';
+    script.onload = resolve;
+    document.head.appendChild(script);
+  };
+  var drawing = document.querySelector('#neji-app[inert] img[src]');
+  if (!drawing) {
+    load();
+    return;
+  }
+  var started = false;
+  var start = function () {
+    if (started) return;
+    started = true;
+    requestAnimationFrame(function () { setTimeout(load, 0); });
+  };
+  drawing.decode().then(start, start);
+  setTimeout(start, 1000);
+});
 // Registered once the page has loaded, so that it does not compete with the program's start.
 if ('serviceWorker' in navigator && window.isSecureContext) {
   window.addEventListener('load', function () {
@@ -20,7 +45,7 @@ if ('serviceWorker' in navigator && window.isSecureContext) {
       takeOver(registration.installing);
       registration.addEventListener('updatefound', function () { takeOver(registration.installing); });
       // The double-size drawings this screen shows are kept for the next visit too.
-      Promise.resolve(window.nejiDrawnFiles || []).then(function (drawn) {
+      nejiProgramLoaded.then(function () { return window.nejiDrawnFiles || []; }).then(function (drawn) {
         if (drawn.length) return navigator.serviceWorker.ready.then(function (ready) {
           if (ready.active) ready.active.postMessage({type: 'keep-drawn', paths: drawn});
         });

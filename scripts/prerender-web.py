@@ -118,7 +118,8 @@ def main():
         if not name:
             raise SystemExit("prerender-web: a drawing the program shows is no file of resources/")
         shutil.copy(os.path.join(ROOT, "resources", name), os.path.join(site, name))
-        source = 'src="%s"' % name
+        # Painted in the first frame that has it, not a frame later (the page's largest paint).
+        source = 'src="%s" decoding="sync" fetchpriority="high"' % name
         marker = 'data-neji="%s"' % number
         html = html.replace(marker, marker + " " + source, 1)
 

@@ -14,7 +14,8 @@
 #   5. the browser program: built with emscripten (scripts/build-web.sh), its unit and form
 #      tests run under node, its backend and end-to-end tests in headless Chromium
 #      (tests/ui/web/run_web_tests.sh: keys, clicks, paste, composition, accessibility tree,
-#      error box, double-size drawing, phone width, offline after the server stops);
+#      error box, double-size drawing, phone layout, colours and focus ring, an update on the
+#      same origin, the first frame before the program, offline after the server stops);
 #   6. the Debian package (scripts/package.sh), checked by lintian (no error, no warning), its
 #      AppStream description and desktop entry by appstreamcli, its dependencies by apt.
 # Exits non-zero when anything fails.

@@ -52,6 +52,10 @@ for factor in mobile desktop; do
       if (failing.length) console.log("         failing:", [...new Set(failing)].join(", "));
     ' "$PWD/$report" "$factor"
   done
+  "$NEJI_NODE" -e '
+    const scores = process.argv.slice(2).map((f) => Math.round(require(f).categories.performance.score * 100)).sort((a, b) => a - b);
+    console.log(process.argv[1].padEnd(8), "median performance", scores[(scores.length - 1) >> 1], "of", scores.join(", "));
+  ' "$factor" $(for run in $(seq "$runs"); do echo "$PWD/build-web/lighthouse/$factor-$run.json"; done)
 done
 
 echo "== axe-core in the page's states"

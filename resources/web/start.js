@@ -8,6 +8,14 @@
 // not hold up its painting. A drawing that has not come within a second is not waited for.
 var nejiProgramLoaded = new Promise(function (resolve) {
   var load = function () {
+    // The module is fetched while the script that compiles it arrives and runs.
+    var module = document.createElement('link');
+    module.rel = 'preload';
+    module.as = 'fetch';
+    module.type = 'application/wasm';
+    module.crossOrigin = 'anonymous';
+    module.href = 'NejiKikaku.wasm';
+    document.head.appendChild(module);
     var script = document.createElement('script');
     script.src = 'NejiKikaku.js';
     script.onload = resolve;

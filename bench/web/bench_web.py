@@ -15,6 +15,8 @@
    another; every site is served from a copy whose files are all a day old, as a site put on
    its server earlier (Chromium treats files changed minutes ago differently: the program's
    loads were a quarter slower from a fresh copy than from the same bytes a day old).
+   With --first-visit every load is a first visit instead: each site is served from a new
+   origin in each round.
 2. A key in the size box (the first SITE): for each of the 17 entries' first characters and digits typed with
    the text selected, whether M, D and H are rewritten before the next animation frame, and
    how long the page took from the key event to that frame.
@@ -94,6 +96,8 @@ def main():
     parser.add_argument("site")
     parser.add_argument("others", nargs="*", metavar="other_site")
     parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--first-visit", action="store_true",
+                        help="every load a first visit: each site served from a new origin each round")
     args = parser.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
     baseline = deployed_copy(os.path.join(here, "baseline"), os.path.join(here, "..", "..", "resources", "bolt.jpg"))
@@ -116,12 +120,18 @@ def main():
             order = list(range(len(sites) + 1))
             orders.shuffle(order)
             for i in order:
+                # A first visit: an origin the browser has never seen (no service worker, no
+                # cached file or compiled module of it).
+                fresh = Server(baseline if i == len(sites) else copies[i]) if args.first_visit else None
                 if i == len(sites):
-                    bare.append(first_frame(driver, baseline_server.url))
+                    bare.append(first_frame(driver, (fresh or baseline_server).url))
                 else:
-                    times[i].append(first_frame(driver, servers[i].url, ready[i]))
+                    times[i].append(first_frame(driver, (fresh or servers[i]).url, ready[i]))
+                if fresh:
+                    fresh.stop()
         mb = statistics.median(bare)
-        print("first frame with the drawing, %d rounds, each site once a round (ms from navigation start):" % args.runs)
+        print("first frame with the drawing, %d rounds, each site once a round%s (ms from navigation start):"
+              % (args.runs, ", every load a first visit" if args.first_visit else ""))
         for site, program in zip(sites, times):
             mp = statistics.median(program)
             print("  %-30s median %6.1f  min %6.1f  max %6.1f  ratio of the medians %.2f"

@@ -30,9 +30,22 @@ var nejiProgramLoaded = new Promise(function (resolve) {
   var start = function () {
     if (started) return;
     started = true;
-    requestAnimationFrame(function () { setTimeout(load, 0); });
+    setTimeout(load, 0);
   };
-  drawing.decode().then(start, start);
+  // The browser tells when the drawing's frame is on the screen (its largest paint); one that
+  // does not, when the drawing is decoded, and a frame later.
+  var types = (window.PerformanceObserver && PerformanceObserver.supportedEntryTypes) || [];
+  if (types.indexOf('largest-contentful-paint') >= 0) {
+    var observer = new PerformanceObserver(function (list) {
+      if (list.getEntries().some(function (e) { return e.element === drawing; })) {
+        observer.disconnect();
+        start();
+      }
+    });
+    observer.observe({type: 'largest-contentful-paint', buffered: true});
+  } else {
+    drawing.decode().then(function () { requestAnimationFrame(start); }, start);
+  }
   setTimeout(start, 1000);
 });
 // Registered once the page has loaded, so that it does not compete with the program's start.

@@ -143,6 +143,9 @@ def main():
                       % (site, statistics.median(marks), min(marks), max(marks)))
 
         driver.get(program_server.url)
+        # The page's own first frame is there before the program: wait for the program's box.
+        while not driver.execute_script("return !!document.getElementById('neji-cboxTapSize')"):
+            time.sleep(0.01)
         driver.execute_script("document.getElementById('neji-cboxTapSize').focus()")
         same_frame, delays = 0, []
         keys = ["M"] + list("1234568") + ["M"]

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser program with Debian's emscripten, installing what that needs first, and
-# puts the site together in out/web/: index.html, the program (NejiKikaku.js and .wasm), the
-# double-size drawings it is handed on a HiDPI display, its
+# puts the site together in out/web/: index.html with the window's first frame already in it
+# (scripts/prerender-web.py), the program (NejiKikaku.js and .wasm), the drawing of that frame
+# and the double-size drawings it is handed on a HiDPI display, its
 # style sheet and start script, the web app manifest, the icons and the service worker. Every
 # path in it is relative: serve the folder from any static server, e.g.
 #   python3 -m http.server -d out/web
@@ -36,15 +37,16 @@ else
   cmake --build build-web -j "$JOBS" --target NejiKikaku
 fi
 
+# The program's version: the site's manifest, its cache name and the page's footer say it.
 version=$(bash scripts/version.sh)
-# site OUT PROGRAM: the site in OUT with the program PROGRAM(.js, .wasm).
+# site OUT PROGRAM [--first-frame]: the site in OUT with the program PROGRAM(.js, .wasm).
 site() {
   local out=$1 program=$2
   rm -rf "$out"
   mkdir -p "$out/icons"
-  cp resources/web/index.html resources/web/neji.css resources/web/start.js "$out/"
-  # The web app manifest and the service worker's cache name carry the project's version.
+  cp resources/web/neji.css resources/web/start.js "$out/"
   sed "s/@VERSION@/$version/" resources/web/manifest.webmanifest > "$out/manifest.webmanifest"
+  sed "s/@VERSION@/$version/" resources/web/index.html > "$out/index.html"
   cp "$program.js" "$program.wasm" "$out/"
   # The files the page hands to the program itself (the double-size drawings), beside it.
   local file
@@ -55,15 +57,15 @@ site() {
     cp "resources/icons/hicolor/${size}x${size}/apps/neji-kikaku.png" "$out/icons/neji-kikaku-$size.png"
   done
   cp resources/icons/neji-kikaku.svg "$out/icons/neji-kikaku.svg"
+  cp resources/web/icons/*.png "$out/icons/"
   # Files to serve, none to run (the linker makes the module executable).
   find "$out" -type f -exec chmod 644 {} +
-  # The service worker keeps every file of the site; its cache is named by their digest.
-  local files digest list
-  files=$(cd "$out" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)
-  digest=$(cd "$out" && sha256sum $files | sha256sum | cut -c1-16)
-  list=$(printf '%s\n' ./ $files | sed "s/.*/'&'/" | paste -sd, -)
-  sed -e "s/@VERSION@/$version/" -e "s/@DIGEST@/$digest/" -e "s|@FILES@|$list|" resources/web/sw.js.in > "$out/sw.js"
+  # The page's first frame, from the program's own start (not for the page with a damaged
+  # drawing, which starts with an error).
+  if [[ ${3:-} == --first-frame ]]; then /usr/bin/python3 scripts/prerender-web.py "$out"; fi
+  # The service worker keeps every file of the site, each checked against this build's bytes.
+  VERSION=$version bash scripts/seal-web.sh "$out"
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
 }
-site out/web build-web/NejiKikaku
+site out/web build-web/NejiKikaku --first-frame
 if [[ $tests == ON ]]; then site out/web-test build-web/web-test/NejiKikaku; fi

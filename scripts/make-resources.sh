@@ -6,6 +6,9 @@
 #                                              displays scaled by 1.25 and more)
 #   resources/MAINICON.ico                     (Windows icon, 24-bit + mask)
 #   resources/icons/...                        (desktop icons, PNG + SVG)
+#   resources/web/icons/...                    (the web app's 192 and 512 px icons, and its
+#                                              maskable ones: the icon inside the safe zone)
+#   make-resources.sh --web-icons              only those
 # The generated files are committed, so a normal build needs none of the
 # drawing tools; run this only after editing a drawing.
 # Output is deterministic: the same sources give byte-identical files.
@@ -38,6 +41,34 @@ fi
 
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
+
+# --- The web app's icons ---------------------------------------------------------
+# A maskable icon may be cut by the launcher to any shape that holds the centred circle of 80 %
+# of its width: the whole icon square (which the screw crosses corner to corner) stands inside
+# that circle, at 0.8 / sqrt(2) = 56 % of the width, on the page's face colour.
+web_icons() {
+  local dir="$RES/web/icons"
+  mkdir -p "$dir"
+  for n in 192 512; do
+    rsvg-convert -w "$n" -h "$n" "$SRC/icon.svg" -o "$dir/neji-kikaku-$n.png"
+  done
+  python3 - "$SRC/icon.svg" > "$TMP/maskable.svg" <<'PY'
+import re, sys
+icon = open(sys.argv[1], encoding="utf-8").read()
+body = icon[icon.index(">", icon.index("<svg")) + 1:icon.rindex("</svg>")]
+body = re.sub(r"<!--.*?-->", "", body, flags=re.S)
+print('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+      'width="256" height="256" viewBox="0 0 256 256">'
+      '<rect width="256" height="256" fill="#f0f0f0"/>'
+      '<g transform="translate(56 56) scale(0.5625)">' + body + '</g></svg>')
+PY
+  for n in 192 512; do
+    rsvg-convert -w "$n" -h "$n" "$TMP/maskable.svg" -o "$dir/neji-kikaku-maskable-$n.png"
+  done
+  echo "resources/web/icons: 192 and 512 px, plain and maskable"
+}
+web_icons
+if [[ ${1:-} == --web-icons ]]; then exit 0; fi
 
 # --- Dimension drawings -----------------------------------------------------
 # Baseline JFIF, three colour components (never grayscale, even though the

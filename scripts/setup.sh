@@ -36,10 +36,11 @@ WINDOWS_PACKAGES=(
   nsis osslsigncode openssl
 )
 # The browser program: Debian's emscripten (its JS optimizer needs node-acorn), GoogleTest's
-# sources for the tests under node, and headless Chromium driven by Selenium.
+# sources for the tests under node, and headless Chromium driven by Selenium (Pillow reads
+# the pixels of its screenshots where a test looks at the focus indicator).
 WEB_PACKAGES=(
   cmake ninja-build emscripten node-acorn nodejs googletest
-  chromium chromium-driver python3-selenium fonts-ipafont-gothic fonts-dejavu-core
+  chromium chromium-driver python3-selenium python3-pil fonts-ipafont-gothic fonts-dejavu-core
 )
 if [[ ${1:-} == --windows ]]; then
   PACKAGES=("${WINDOWS_PACKAGES[@]}")

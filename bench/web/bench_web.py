@@ -6,13 +6,17 @@
    a bare hand-written page with the same controls and the drawing (bench/web/baseline), in
    alternating runs on one browser, all from warm caches (the program's from its service
    worker). The time is the largest contentful paint's, which on both pages is the drawing's
-   first frame, counted from the navigation's start. Prints the medians and their ratio.
+   first frame, counted from the navigation's start. Prints the medians and their ratio, and,
+   for a page whose first frame is its own (written into index.html by the build), when the
+   program had taken it over and the form took input (the mark neji-ready).
    Further sites (the program built another way) take their turn in the same rounds, so that
    each is compared with the baseline under the same load of the machine. Each round visits
    the sites in a new order (the same orders in every run), so that none always follows
    another; every site is served from a copy whose files are all a day old, as a site put on
    its server earlier (Chromium treats files changed minutes ago differently: the program's
    loads were a quarter slower from a fresh copy than from the same bytes a day old).
+   With --first-visit every load is a first visit instead: each site is served from a new
+   origin in each round.
 2. A key in the size box (the first SITE): for each of the 17 entries' first characters and digits typed with
    the text selected, whether M, D and H are rewritten before the next animation frame, and
    how long the page took from the key event to that frame.
@@ -47,9 +51,28 @@ new PerformanceObserver((list, observer) => {
 """
 
 
-def first_frame(driver, url):
+READY = """
+const done = arguments[arguments.length - 1];
+const end = performance.now() + 10000;
+const look = () => {
+  const mark = performance.getEntriesByName('neji-ready')[0];
+  if (mark) done(mark.startTime);
+  else if (performance.now() > end) done(null);
+  else setTimeout(look, 5);
+};
+look();
+"""
+
+
+def first_frame(driver, url, ready=None):
+    """The time of the first frame with the drawing; the time the program took the form over
+    is appended to ready, where given and where the page marks it."""
     driver.get(url)
     result = driver.execute_async_script(FIRST_FRAME)
+    if ready is not None:
+        mark = driver.execute_async_script(READY)
+        if mark is not None:
+            ready.append(mark)
     return result["t"]
 
 
@@ -73,6 +96,8 @@ def main():
     parser.add_argument("site")
     parser.add_argument("others", nargs="*", metavar="other_site")
     parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--first-visit", action="store_true",
+                        help="every load a first visit: each site served from a new origin each round")
     args = parser.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
     baseline = deployed_copy(os.path.join(here, "baseline"), os.path.join(here, "..", "..", "resources", "bolt.jpg"))
@@ -89,24 +114,38 @@ def main():
             for server in servers + [baseline_server]:
                 first_frame(driver, server.url)
         times = [[] for _ in sites]
+        ready = [[] for _ in sites]
         bare = []
         for _ in range(args.runs):
             order = list(range(len(sites) + 1))
             orders.shuffle(order)
             for i in order:
+                # A first visit: an origin the browser has never seen (no service worker, no
+                # cached file or compiled module of it).
+                fresh = Server(baseline if i == len(sites) else copies[i]) if args.first_visit else None
                 if i == len(sites):
-                    bare.append(first_frame(driver, baseline_server.url))
+                    bare.append(first_frame(driver, (fresh or baseline_server).url))
                 else:
-                    times[i].append(first_frame(driver, servers[i].url))
+                    times[i].append(first_frame(driver, (fresh or servers[i]).url, ready[i]))
+                if fresh:
+                    fresh.stop()
         mb = statistics.median(bare)
-        print("first frame with the drawing, %d rounds, each site once a round (ms from navigation start):" % args.runs)
+        print("first frame with the drawing, %d rounds, each site once a round%s (ms from navigation start):"
+              % (args.runs, ", every load a first visit" if args.first_visit else ""))
         for site, program in zip(sites, times):
             mp = statistics.median(program)
             print("  %-30s median %6.1f  min %6.1f  max %6.1f  ratio of the medians %.2f"
                   % (site, mp, min(program), max(program), mp / mb))
         print("  %-30s median %6.1f  min %6.1f  max %6.1f" % ("baseline", mb, min(bare), max(bare)))
+        for site, marks in zip(sites, ready):
+            if marks:
+                print("  %-30s the program had the form (took input) at median %6.1f  min %6.1f  max %6.1f"
+                      % (site, statistics.median(marks), min(marks), max(marks)))
 
         driver.get(program_server.url)
+        # The page's own first frame is there before the program: wait for the program's box.
+        while not driver.execute_script("return !!document.getElementById('neji-cboxTapSize')"):
+            time.sleep(0.01)
         driver.execute_script("document.getElementById('neji-cboxTapSize').focus()")
         same_frame, delays = 0, []
         keys = ["M"] + list("1234568") + ["M"]

@@ -36,16 +36,18 @@ private:
         FDialog.SetAttr("aria-labelledby", "neji-message-title");
         FDialog.SetAttr("aria-describedby", "neji-message-text");
         FDialog.SetStyle("font", "13px \"Tahoma\", \"Yu Gothic UI\", \"Meiryo UI\", \"Noto Sans CJK JP\", \"IPAGothic\", sans-serif");
-        FDialog.AddStyles("min-width: 240px; max-width: min(480px, 90vw); padding: 0; border: 1px solid #7a7a7a");
-        FTitle = TDomNode::Create("h1");
+        FDialog.AddStyles("min-width: 240px; max-width: min(480px, 90vw); padding: 0");
+        // A heading below the page's own (the program's name, the page's one h1).
+        FTitle = TDomNode::Create("h2");
         FTitle.SetAttr("id", "neji-message-title");
-        FTitle.AddStyles("font: inherit; margin: 0; padding: 6px 10px; background: #ffffff; border-bottom: 1px solid #d0d0d0");
+        FTitle.AddStyles("font: inherit; margin: 0; padding: 6px 10px");
         FDialog.Append(FTitle);
         FBody = TDomNode::Create("div");
         FBody.AddStyles("display: flex; gap: 12px; align-items: flex-start; padding: 16px 14px");
         FIcon = TDomNode::Create("span");
         FIcon.SetAttr("aria-hidden", "true");
-        FIcon.AddStyles("flex: none; width: 32px; height: 32px; border-radius: 50%; color: #ffffff; font: bold 20px sans-serif; display: flex; align-items: center; justify-content: center");
+        FIcon.SetAttr("class", "neji-message-icon");
+        FIcon.AddStyles("flex: none; width: 32px; height: 32px; border-radius: 50%; font: bold 20px sans-serif; display: flex; align-items: center; justify-content: center");
         FBody.Append(FIcon);
         FText = TDomNode::Create("p");
         FText.SetAttr("id", "neji-message-text");
@@ -54,7 +56,7 @@ private:
         FDialog.Append(FBody);
         auto buttons = TDomNode::Create("form");
         buttons.SetAttr("method", "dialog");
-        buttons.AddStyles("margin: 0; padding: 8px 10px; text-align: right; background: #f0f0f0");
+        buttons.AddStyles("margin: 0; padding: 8px 10px; text-align: right");
         FOk = TDomNode::Create("button");
         FOk.SetAttr("id", "neji-message-ok");
         FOk.SetText(u"OK");
@@ -75,7 +77,7 @@ private:
         FText.SetText(m.Text);
         const bool error = m.Kind == TMessageKind::Error;
         FIcon.SetText(error ? u"\u2715" : u"i");
-        FIcon.SetStyle("background", error ? "#c42b1c" : "#0067c0");
+        FIcon.SetAttr("data-kind", error ? "error" : "information");
         FOpen = true;
         FDialog.Call("showModal");
         FOk.Focus();
@@ -115,6 +117,7 @@ public:
         form.SelectFirst();
         // The page is the one window, shown now: the form becomes active once, here.
         Guarded([&] { form.UserActivated(); });
+        EndTakeOver();
     }
 
     // The browser runs the event loop; it goes on after main returns.

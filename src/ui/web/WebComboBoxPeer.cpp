@@ -25,7 +25,7 @@ public:
         const UnicodeString id = UnicodeString(u"neji-") + box.Name();
         FListId = id + u"-list";
         Attach(TDomNode::Create("div"), parent);
-        Element().AddStyles("border: 1px solid #7a7a7a; background-color: #ffffff");
+        Element().SetAttr("class", "neji-combo");
 
         FInput = TDomNode::Create("input");
         FInput.SetAttr("type", "text");
@@ -38,17 +38,20 @@ public:
         FInput.SetAttr("autocapitalize", "off");
         FInput.SetAttr("spellcheck", "false");
         FInput.SetInt("maxLength", box.MaxLength());
-        FInput.AddStyles("position: absolute; left: 0; top: 0; bottom: 0; border: 0; outline-offset: -2px; padding: 0 3px; margin: 0; box-sizing: border-box; font: inherit; color: inherit; background: transparent");
+        FInput.AddStyles("position: absolute; left: 0; top: 0; bottom: 0; border: 0; padding: 0 3px; margin: 0; box-sizing: border-box; font: inherit; color: inherit; background: transparent");
         FInput.SetStyle("width", "calc(100% - " + Px(kButtonWidth) + ")");
         Element().Append(FInput);
 
-        // The button opens the list for the mouse and touch; the keyboard has Alt+Down and F4.
+        // The button opens the list for the mouse and touch, and for a screen reader on a touch
+        // screen (named as the box, out of the tab order); the keyboard has Alt+Down and F4.
         FButton = TDomNode::Create("button");
         FButton.SetAttr("type", "button");
         FButton.SetAttr("tabindex", "-1");
-        FButton.SetAttr("aria-hidden", "true");
+        FButton.SetAttr("aria-controls", FListId);
+        FButton.SetAttr("aria-expanded", "false");
         FButton.SetText(u"\u25BE");
-        FButton.AddStyles("position: absolute; right: 0; top: 0; bottom: 0; margin: 0; padding: 0; border: 0; border-left: 1px solid #c0c0c0; background: #f0f0f0; font-size: 14px; color: #000; touch-action: manipulation");
+        FButton.SetAttr("class", "neji-combo-button");
+        FButton.AddStyles("position: absolute; right: 0; top: 0; bottom: 0; margin: 0; padding: 0; font-size: 14px; touch-action: manipulation");
         FButton.SetStyle("width", Px(kButtonWidth));
         Element().Append(FButton);
 
@@ -56,7 +59,8 @@ public:
         FList.SetAttr("role", "listbox");
         FList.SetAttr("id", FListId);
         FList.SetAttr("tabindex", "-1");
-        FList.AddStyles("position: absolute; left: -1px; top: 100%; margin: 0; padding: 0; list-style: none; overflow-y: auto; background: #ffffff; border: 1px solid #7a7a7a; box-sizing: border-box; z-index: 10; line-height: 1.3");
+        FList.SetAttr("class", "neji-list");
+        FList.AddStyles("position: absolute; left: -1px; top: 100%; margin: 0; padding: 0; list-style: none; overflow-y: auto; box-sizing: border-box; z-index: 10; line-height: 1.3");
         FList.SetBool("hidden", true);
         Element().Append(FList);
 
@@ -113,6 +117,7 @@ protected:
         case TChange::Hint:
             // The box has no label of its own: its hint names the text and the list.
             FInput.SetAttr("aria-label", FBox.Hint());
+            FButton.SetAttr("aria-label", FBox.Hint());
             FList.SetAttr("aria-label", FBox.Hint());
             break;
         default:
@@ -133,6 +138,7 @@ private:
             option.SetAttr("role", "option");
             option.SetAttr("id", OptionId(i));
             option.SetAttr("data-option", std::to_string(i).c_str());
+            option.SetAttr("class", "neji-option");
             option.AddStyles("padding: 0 3px; white-space: nowrap; cursor: default");
             option.SetText(FBox.Items()[i]);
             FList.Append(option);
@@ -254,11 +260,10 @@ private:
         const bool open = FBox.DroppedDown();
         FList.SetBool("hidden", !open);
         FInput.SetAttr("aria-expanded", open ? "true" : "false");
-        if (FShownHighlight >= 0 && FShownHighlight < static_cast<int>(FOptions.size())) {
-            // Back to the style sheet's colours (which show where the mouse is).
-            FOptions[FShownHighlight].SetStyle("background-color", "");
-            FOptions[FShownHighlight].SetStyle("color", "");
-        }
+        FButton.SetAttr("aria-expanded", open ? "true" : "false");
+        // The highlight's colours are the style sheet's (the user's, in forced colours).
+        if (FShownHighlight >= 0 && FShownHighlight < static_cast<int>(FOptions.size()))
+            FOptions[FShownHighlight].RemoveAttr("data-highlight");
         const int highlight = FBox.Highlight();
         FShownHighlight = open && highlight >= 0 && highlight < static_cast<int>(FOptions.size()) ? highlight : -1;
         if (FShownHighlight < 0) {
@@ -268,7 +273,7 @@ private:
             return;
         }
         const TDomNode& option = FOptions[FShownHighlight];
-        option.AddStyles("background-color: #0078d7; color: #ffffff");
+        option.SetAttr("data-highlight", "");
         FInput.SetAttr("aria-activedescendant", OptionId(FShownHighlight));
         const int top = option.GetInt("offsetTop");
         const int height = option.GetInt("offsetHeight");

@@ -13,7 +13,8 @@
 // ---- the page's side (the objects live in nejiDom, WebGlue.js)
 
 // clang-format off
-EM_JS(int, neji_create, (const char* tag), { return nejiDom.keep(document.createElement(UTF8ToString(tag))); });
+EM_JS(int, neji_create, (const char* tag), { return nejiDom.keep(nejiDom.create(UTF8ToString(tag))); });
+EM_JS(void, neji_end_take_over, (), { nejiDom.endTakeOver(); });
 EM_JS(int, neji_by_id, (const char* id), {
     var e = document.getElementById(UTF8ToString(id));
     return e ? nejiDom.keep(e) : 0;
@@ -93,7 +94,6 @@ EM_JS(void, neji_set_title, (const char16_t* text, int length), { document.title
 EM_JS(void, neji_show_picture, (int img, const unsigned char* data, int size, const char* type), {
     nejiDom.get(img).src = nejiDom.dataUrl(UTF8ToString(type), HEAPU8.subarray(data, data + size));
 });
-EM_JS(void, neji_fit, (int form, int holder, int width, int height), { nejiDom.fit(form, holder, width, height); });
 // clang-format on
 
 namespace {
@@ -268,17 +268,18 @@ std::string Px(int pixels) { return std::to_string(pixels) + "px"; }
 
 std::string CssColor(TColor color)
 {
-    // The system colours as the desktop programs show them by default.
+    // The system colours are the style sheet's (neji.css), which follows the user's colours
+    // as the desktop programs follow the desktop's palette.
     switch (color) {
     case clWindowText:
-    case clBtnText: return "#000000";
-    case clWindow: return "#ffffff";
-    case clBtnFace: return "#f0f0f0";
-    case clBtnShadow: return "#a0a0a0";
-    case clBtnHighlight: return "#ffffff";
+    case clBtnText: return "var(--neji-text)";
+    case clWindow: return "var(--neji-window)";
+    case clBtnFace: return "var(--neji-face)";
+    case clBtnShadow: return "var(--neji-shadow)";
+    case clBtnHighlight: return "var(--neji-light)";
     default: break;
     }
-    if ((color >> 24) != 0) return "#000000";
+    if ((color >> 24) != 0) return "var(--neji-text)";
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     return text;
@@ -316,14 +317,11 @@ UnicodeString PageDecimalSeparator()
 
 double DevicePixelRatio() { return neji_device_pixel_ratio(); }
 
+void EndTakeOver() { neji_end_take_over(); }
+
 void SetDocumentTitle(const UnicodeString& title) { neji_set_title(title.c_str(), title.Length()); }
 
 void ShowPictureBytes(const TDomNode& img, std::span<const std::uint8_t> bytes, const char* type)
 {
     neji_show_picture(img.Handle(), bytes.data(), static_cast<int>(bytes.size()), type);
-}
-
-void FitToViewport(const TDomNode& form, const TDomNode& holder, int width, int height)
-{
-    neji_fit(form.Handle(), holder.Handle(), width, height);
 }

@@ -24,7 +24,8 @@ public:
     TDomNode(const TDomNode&) = delete;
     TDomNode& operator=(const TDomNode&) = delete;
 
-    // A new element of tag, not yet in the document.
+    // A new element of tag, not yet in the document; while the program takes over the page's
+    // first frame (see EndTakeOver), the element of that frame made in the same place.
     static TDomNode Create(const char* tag);
     // document.getElementById(id); empty when there is none.
     static TDomNode ById(const char* id);
@@ -122,9 +123,9 @@ TTextSize MeasureTextInPage(const TFont& font, const UnicodeString& text);
 UnicodeString PageDecimalSeparator();
 double DevicePixelRatio();
 void SetDocumentTitle(const UnicodeString& title);
+// The page's first frame, written into index.html by the build from what the program made
+// there, is the program's now: what it did not take goes, and the form takes input.
+void EndTakeOver();
 // Makes img show the picture in bytes (of the given MIME type): the bytes go to the element
 // in a data: URL, so the page decodes them in place, with no object to register or release.
 void ShowPictureBytes(const TDomNode& img, std::span<const std::uint8_t> bytes, const char* type);
-// Keeps form (width × height CSS px) at its size in a wide viewport and scales it down to the
-// width of a narrower one; holder takes the size the form then has.
-void FitToViewport(const TDomNode& form, const TDomNode& holder, int width, int height);

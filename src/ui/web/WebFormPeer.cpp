@@ -1,5 +1,7 @@
 // The peer of a form: the page itself. The form is a block of the layout's size in the page,
-// the caption is the document's title, and Tab moves the focus in the form's own order.
+// the caption is the document's title, and Tab moves the focus in the form's own order. In a
+// viewport too small for the window (a phone) the style sheet lets the controls flow instead
+// (neji.css).
 
 #include "ui/web/WebPeers.h"
 
@@ -22,12 +24,12 @@ public:
         element.SetAttr("id", UnicodeString(u"neji-") + form.Name());
         // A region of the page named by the form's caption.
         element.SetAttr("role", "region");
+        element.SetAttr("class", "neji-form");
         element.SetStyle("overflow", "hidden");
         Attach(std::move(element), FHolder);
         Element().SetStyle("position", "relative");
         Listen(Element(), "keydown", [this](const TDomEvent& e) { Key(e); });
         MirrorAll();
-        FitToViewport(Element(), FHolder, FForm.ClientWidth(), FForm.ClientHeight());
     }
 
 protected:

@@ -11,6 +11,39 @@ var nejiDom = {
     return handle;
   },
   get: function (handle) { return nejiDom.objects[handle]; },
+  // The page's first frame (index.html, made by scripts/prerender-web.py from what the program
+  // made at its start): its elements are numbered in the order the program created them, and
+  // the program, which creates them in the same order again, takes each over instead of
+  // making a new one. The build's run numbers them (nejiPrerendering).
+  created: 0,
+  firstFrame: null,
+  create: function (tag) {
+    if (!nejiDom.firstFrame) {
+      nejiDom.firstFrame = new Map();
+      document.querySelectorAll('[data-neji]').forEach(function (e) { nejiDom.firstFrame.set(e.dataset.neji, e); });
+    }
+    var number = String(++nejiDom.created);
+    var element = nejiDom.firstFrame.get(number);
+    if (element && element.localName === tag) nejiDom.firstFrame.delete(number);
+    else element = document.createElement(tag);
+    if (window.nejiPrerendering) element.dataset.neji = number;
+    return element;
+  },
+  endTakeOver: function () {
+    if (window.nejiPrerendering) return;
+    (nejiDom.firstFrame || new Map()).forEach(function (e) { e.remove(); });
+    nejiDom.firstFrame = new Map();
+    // Without their numbers the first frame's style rules no longer apply: the program's own
+    // styles (the same) are the elements' now.
+    document.querySelectorAll('[data-neji]').forEach(function (e) { e.removeAttribute('data-neji'); });
+    var app = document.getElementById('neji-app');
+    if (app) {
+      app.removeAttribute('inert');
+      app.removeAttribute('aria-busy');
+    }
+    // When the form took input from here on (bench/web/bench_web.py reads it).
+    if (performance.mark) performance.mark('neji-ready');
+  },
   release: function (handle) {
     if (handle > 0 && nejiDom.objects[handle] !== undefined) {
       nejiDom.objects[handle] = undefined;
@@ -100,21 +133,6 @@ var nejiDom = {
     return '.';
   },
 };
-// Scales the form down to the width of a narrow viewport (a phone held upright), so that
-// nothing is cut; at 582 CSS px or more it keeps its layout size. The holder takes the scaled
-// size, so the page scrolls over exactly the form.
-nejiDom.fit = function (formHandle, holderHandle, width, height) {
-  var form = nejiDom.get(formHandle), holder = nejiDom.get(holderHandle);
-  var apply = function () {
-    var scale = Math.min(1, document.documentElement.clientWidth / width);
-    form.style.transformOrigin = '0 0';
-    form.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
-    holder.style.width = (width * scale) + 'px';
-    holder.style.height = (height * scale) + 'px';
-  };
-  apply();
-  window.addEventListener('resize', apply);
-};
 // The double-size drawings are files of the site beside the module (nejiPageResources, made
 // by the build). Only a display of nejiDoubleSizeRatio device pixels per CSS pixel or more
 // shows them (the build writes the scale from which the program's UseDoubleSizePicture
@@ -135,6 +153,10 @@ if ((window.devicePixelRatio || 1) >= nejiDoubleSizeRatio && nejiPageResources.l
       return null;
     });
   }));
+  // The names of those that came (start.js asks the service worker to keep them).
+  window['nejiDrawnFiles'] = nejiPageFiles.then(function (files) {
+    return files.filter(Boolean).map(function (file) { return file.name; });
+  });
   Module['preRun'] = [].concat(Module['preRun'] || [], function () {
     addRunDependency('neji-page-files');
     nejiPageFiles.then(function (files) {

@@ -24,7 +24,10 @@ public:
     {
         auto img = TDomNode::Create("img");
         img.SetAttr("draggable", "false");
+        img.SetAttr("class", "neji-image");
         img.AddStyles("pointer-events: none; user-select: none");
+        // The element of the page's first frame may show the picture already, from its file.
+        FFirstFrameSource = !img.GetString("src").IsEmpty();
         Attach(std::move(img), parent);
         // A picture the browser cannot decode after all is reported like a damaged one. (A
         // load the element has given up for a newer source reports nothing.)
@@ -46,7 +49,7 @@ protected:
         case TChange::Picture:
             FShown = nullptr;
             FFailed = false;
-            Element().RemoveAttr("src");
+            if (!FFirstFrameSource) Element().RemoveAttr("src");
             if (FImage.Visible()) Show();
             break;
         case TChange::Visible:
@@ -81,7 +84,11 @@ private:
         FShown = graphic;
         Element().SetAttr("width", IntToStr(picture.Width()));
         Element().SetAttr("height", IntToStr(picture.Height()));
-        ShowPictureBytes(Element(), jpeg->Bytes(), "image/jpeg");
+        // The first frame's file is this picture at single size (the build made it from these
+        // bytes): it stays, and the browser need not load and decode the picture again.
+        const bool shownAlready = FFirstFrameSource && !doubleSize;
+        FFirstFrameSource = false;
+        if (!shownAlready) ShowPictureBytes(Element(), jpeg->Bytes(), "image/jpeg");
     }
 
     // Shown after the current event, as an error of the program's own: a message box opened
@@ -94,6 +101,7 @@ private:
 
     TImage& FImage;
     const TGraphic* FShown = nullptr;  // the graphic the element has been given
+    bool FFirstFrameSource = false;     // the element shows the first frame's picture file
     bool FFailed = false;
 };
 

@@ -14,6 +14,7 @@ public:
         const UnicodeString id = UnicodeString(u"neji-") + edit.Name();
         FLabel = TDomNode::Create("label");
         FLabel.SetAttr("for", id);
+        FLabel.SetAttr("class", "neji-edit-label");
         FLabel.AddStyles("position: absolute; white-space: nowrap; line-height: 1.2");
         parent.Append(FLabel);
         auto input = TDomNode::Create("input");
@@ -23,7 +24,8 @@ public:
         input.SetAttr("spellcheck", "false");
         input.SetInt("maxLength", TLabeledEdit::MaxLength);
         Attach(std::move(input), parent);
-        Element().AddStyles("padding: 0 3px; border: 1px solid #7a7a7a; background-color: #ffffff");
+        Element().SetAttr("class", "neji-edit");
+        Element().AddStyles("padding: 0 3px");
         Listen(Element(), "input", [this](const TDomEvent&) {
             const UnicodeString text = Element().GetString("value");
             Guarded([&] { FEdit.UserEditText(text); });

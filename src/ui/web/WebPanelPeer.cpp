@@ -22,11 +22,14 @@ public:
     TPanelPeer(TPanel& panel, const TDomNode& parent) : TWebPeer(panel), FPanel(panel)
     {
         Attach(TDomNode::Create("div"), parent);
+        Element().SetAttr("class", "neji-panel");
         // The children are placed on the client area, inside the bevel.
         FClient = TDomNode::Create("div");
+        FClient.SetAttr("class", "neji-client");
         FClient.AddStyles("position: absolute; overflow: hidden");
         Element().Append(FClient);
         FCaption = TDomNode::Create("span");
+        FCaption.SetAttr("class", "neji-panel-caption");
         FCaption.AddStyles("position: absolute; inset: 0; display: flex; align-items: center; justify-content: center; pointer-events: none");
         FClient.Append(FCaption);
         MirrorAll();
@@ -43,7 +46,8 @@ protected:
             const int edge = (FPanel.BevelOuter() != TBevelCut::bvNone ? FPanel.BevelWidth() : 0) +
                              (FPanel.BevelInner() != TBevelCut::bvNone ? FPanel.BevelWidth() : 0);
             Element().SetStyle("border", Bevel(FPanel.BevelOuter(), FPanel.BevelWidth()));
-            Element().SetStyle("border-color", "#ffffff #a0a0a0 #a0a0a0 #ffffff");
+            Element().SetStyle("border-color", CssColor(0xFF000014) + " " + CssColor(0xFF000010) + " " +
+                                                   CssColor(0xFF000010) + " " + CssColor(0xFF000014));
             // Children keep the coordinates of the panel's whole rectangle, as on the desktop.
             FClient.SetStyle("left", Px(-FPanel.BevelWidth()));
             FClient.SetStyle("top", Px(-FPanel.BevelWidth()));

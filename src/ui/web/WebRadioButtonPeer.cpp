@@ -13,6 +13,7 @@ public:
     TRadioButtonPeer(TRadioButton& button, const TDomNode& parent) : TWebPeer(button), FButton(button)
     {
         auto label = TDomNode::Create("label");
+        label.SetAttr("class", "neji-radio");
         label.AddStyles("display: flex; align-items: center; gap: 4px; cursor: default; white-space: nowrap");
         Attach(std::move(label), parent);
         FInput = TDomNode::Create("input");

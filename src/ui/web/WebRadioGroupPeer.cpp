@@ -15,12 +15,15 @@ public:
     {
         auto frame = TDomNode::Create("div");
         frame.SetAttr("role", "radiogroup");
+        frame.SetAttr("class", "neji-group");
         Attach(std::move(frame), parent);
         Element().SetStyle("pointer-events", "none");
         FFrame = TDomNode::Create("div");
-        FFrame.AddStyles("position: absolute; inset: 0.6em 0 0 0; border: 1px groove #d0d0d0");
+        FFrame.SetAttr("class", "neji-group-frame");
+        FFrame.AddStyles("position: absolute; inset: 0.6em 0 0 0");
         Element().Append(FFrame);
         FLegend = TDomNode::Create("span");
+        FLegend.SetAttr("class", "neji-group-caption");
         FLegend.AddStyles("position: absolute; left: 8px; top: 0; padding: 0 2px; line-height: 1.2; background-color: inherit");
         FLegend.SetAttr("id", LegendId());
         Element().Append(FLegend);

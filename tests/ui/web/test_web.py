@@ -18,13 +18,22 @@ Runs under Debian's /usr/bin/python3 (python3-selenium).
 
 import argparse
 import functools
+import hashlib
+import json
 import http.server
 import os
+import re
+import shutil
 import socketserver
+import subprocess
+import tempfile
 import sys
 import threading
 import time
 import traceback
+from io import BytesIO
+
+from PIL import Image
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -39,6 +48,7 @@ TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sc
 
 BOLT_LABELS = ("ボルト頭直径 Ｄ", "ボルト頭高さ Ｈ")
 NUT_LABELS = ("ナット幅 Ｄ", "ナット厚さ Ｈ")
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 SIZES = ["M3×0.5", "M4×0.7", "M5×0.8", "M6×1.0", "M8×1.25", "M10×1.5", "M12×1.75", "M14×2.0",
          "M16×2.0", "M20×2.5", "M24×3.0", "M30×3.5", "M36×4.0", "M42×4.5", "M48×5.0", "M56×5.5",
          "M64×6.0"]
@@ -61,11 +71,22 @@ class QuietServer(socketserver.ThreadingTCPServer):
             super().handle_error(request, client_address)
 
 
-class Server:
-    """A static server of one folder on a free port of 127.0.0.1, in a thread."""
+class HoldingHandler(QuietHandler):
+    """Holds back the answer for one file until an event is set (a module that takes long to come)."""
+    held = None  # (file name, threading.Event)
 
-    def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=folder)
+    def do_GET(self):
+        if self.held and self.path.split("?")[0].endswith("/" + self.held[0]):
+            self.held[1].wait(60)
+        super().do_GET()
+
+
+class Server:
+    """A static server of one folder on a free port of 127.0.0.1, in a thread; hold = (file
+    name, event) keeps that file back until the event is set."""
+
+    def __init__(self, folder, hold=None):
+        handler = functools.partial(type("Handler", (HoldingHandler,), {"held": hold}), directory=folder)
         socketserver.TCPServer.allow_reuse_address = True
         self.httpd = QuietServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
@@ -506,19 +527,95 @@ def case_layout_positions(p):
     assert not rect["overflow"], rect
 
 
-def case_phone_width(p):
-    """In a 360 px wide viewport the whole form scales down to the width and still works."""
-    p.open(viewport=(360, 740))
-    info = p.js("""const f = document.getElementById('neji-Quorvel_Form1').getBoundingClientRect();
-        return [f.width, f.height, document.documentElement.scrollWidth, document.documentElement.clientWidth];""")
-    assert abs(info[0] - 360) < 1 and abs(info[1] - 633 * 360 / 582) < 1, info
-    assert info[2] <= info[3], "the page scrolls sideways: %r" % info
-    p.screenshot(p.shots, "web-phone.png")
-    p.el("rbtnNut").click()
-    p.expect(nut=True, labels=NUT_LABELS)
-    p.el("cboxTapSize").find_element(By.XPATH, "following-sibling::button").click()
-    p.d.find_element(By.ID, "neji-cboxTapSize-list-5").click()
-    p.expect(text="M10×1.5", m="10", d="17", h="8")
+PHONE_VIEWPORTS = [
+    # name, viewport, the drawing beside the fields (on its side) or below them (upright)
+    ("upright 390×844", (390, 844), False),
+    ("upright 360×740", (360, 740), False),
+    ("on its side 844×390", (844, 390), True),
+    ("on its side 740×360", (740, 360), True),
+]
+
+
+def phone_geometry(p):
+    return p.js("""const r = (e) => { const b = e.getBoundingClientRect();
+                                  return {left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width, height: b.height}; };
+        const id = (n) => document.getElementById('neji-' + n);
+        const label = (n) => document.querySelector('label[for="neji-' + n + '"]');
+        const box = id('cboxTapSize');
+        return {
+          view: [document.documentElement.clientWidth, window.innerHeight],
+          scrollWidth: document.documentElement.scrollWidth,
+          bolt: r(id('rbtnBolt')), nut: r(id('rbtnNut')), boltLabel: r(id('rbtnBolt').parentElement),
+          box: r(box.parentElement), button: r(box.parentElement.querySelector('button')),
+          fields: ['leditM', 'leditD', 'leditH'].map((n) => r(id(n))),
+          labels: ['leditM', 'leditD', 'leditH'].map((n) => r(label(n))),
+          fonts: ['cboxTapSize', 'leditM', 'leditD', 'leditH'].map((n) => parseFloat(getComputedStyle(id(n)).fontSize)),
+          drawing: r(document.querySelector('img:not([hidden])')),
+          transform: getComputedStyle(document.getElementById('neji-Quorvel_Form1')).transform,
+        };""")
+
+
+def case_phone_layout(p):
+    """Narrower or lower than the window: the controls flow, large enough to touch, the drawing and
+    the three values on the first screen, nothing scrolled sideways; and the page still works."""
+    for name, viewport, beside in PHONE_VIEWPORTS:
+        p.open(viewport=viewport)
+        p.wait(lambda: p.js("return document.querySelector('img:not([hidden])').complete"), "the drawing")
+        g = phone_geometry(p)
+        width, height = g["view"]
+        where = "%s: %r" % (name, g)
+        assert g["transform"] == "none", "the form is scaled, " + where
+        assert g["scrollWidth"] <= width, "the page scrolls sideways, " + where
+        for target in ("bolt", "nut", "button"):
+            assert g[target]["width"] >= 24 and g[target]["height"] >= 24, "%s is under 24 px, %s" % (target, where)
+        assert g["box"]["height"] >= 44, where
+        assert min(g["fonts"]) >= 16, where
+        p.screenshot(p.shots, "web-phone-%dx%d.png" % viewport)
+        # On the first screen: the drawing, the three values and their captions, all inside the width.
+        for rect in [g["drawing"], g["box"]] + g["fields"] + g["labels"]:
+            assert rect["left"] >= 0 and rect["right"] <= width and rect["top"] >= 0 and rect["bottom"] <= height, where
+        # The kind and the size above M, D and H, which stand in a row.
+        tops = [f["top"] for f in g["fields"]]
+        assert max(tops) - min(tops) < 1, where
+        assert g["fields"][0]["right"] <= g["fields"][1]["left"] and g["fields"][1]["right"] <= g["fields"][2]["left"], where
+        assert g["bolt"]["bottom"] <= g["box"]["top"] + 1 and g["box"]["bottom"] <= min(l["top"] for l in g["labels"]), where
+        if beside:
+            assert g["drawing"]["left"] >= max(f["right"] for f in g["fields"]), "the drawing is not beside, " + where
+        else:
+            assert g["drawing"]["top"] >= max(f["bottom"] for f in g["fields"]), "the drawing is not below, " + where
+            assert g["drawing"]["width"] >= width * 0.85, "the drawing is not at the width, " + where
+        # The open list's entries are 44 px high and the list stays inside the width.
+        p.el("cboxTapSize").find_element(By.XPATH, "following-sibling::button").click()
+        p.expect(expanded="true")
+        entries = p.js("const l = document.getElementById('neji-cboxTapSize-list').getBoundingClientRect();"
+                       " const o = document.getElementById('neji-cboxTapSize-list-0').getBoundingClientRect();"
+                       " return [o.height, l.left, l.right, document.documentElement.scrollWidth];")
+        assert entries[0] >= 44 and entries[1] >= 0 and entries[2] <= width and entries[3] <= width, (name, entries)
+        p.d.find_element(By.ID, "neji-cboxTapSize-list-5").click()
+        p.expect(text="M10×1.5", m="10", d="16", h="10", expanded="false")
+        p.el("rbtnNut").click()
+        p.expect(nut=True, labels=NUT_LABELS, m="10", d="17", h="8")
+        g = phone_geometry(p)
+        for rect in [g["drawing"]] + g["fields"]:
+            assert rect["bottom"] <= height and rect["right"] <= width, "the nut: " + where
+
+
+def case_page_at_window_width(p):
+    """Wide enough for the window: the window at its size, centred under the page's one heading,
+    the version and the licence in the footer below."""
+    p.open(viewport=(1280, 900))
+    p.screenshot(p.shots, "web-1280x900.png")
+    g = p.js("""const b = (e) => e.getBoundingClientRect();
+        const form = b(document.getElementById('neji-Quorvel_Form1'));
+        const h1 = [...document.querySelectorAll('h1')];
+        const footer = document.querySelector('footer');
+        return {form: [form.left, form.top, form.width, form.height], view: document.documentElement.clientWidth,
+                h1: h1.map((h) => [h.textContent, b(h).bottom]), footer: footer ? [footer.textContent, b(footer).top] : null};""")
+    assert g["form"][2:] == [582, 633], g
+    assert abs(g["form"][0] - (g["view"] - 582) / 2) <= 1, "the window is not centred: %r" % g
+    assert [h[0] for h in g["h1"]] == ["ネジ規格"] and g["h1"][0][1] <= g["form"][1], g
+    assert g["footer"] and g["footer"][1] >= g["form"][1] + 633, g
+    assert re.search(r"\b\d+\.\d+\.\d+\b", g["footer"][0]) and "MIT" in g["footer"][0], g
 
 
 def case_shot_m10_nut(p):
@@ -559,6 +656,449 @@ def case_offline(p):
     p.focus_box_by_tab()
     p.keys("M", "8")
     p.expect(text="M8×1.25", m="8", d="13", h="8")
+
+
+def cache_contents(p):
+    """Every cache of the origin: {cache name: {path: SHA-256 of the bytes}}."""
+    return p.d.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const hex = async (r) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', await r.arrayBuffer())),
+                                            (b) => b.toString(16).padStart(2, '0')).join('');
+        (async () => {
+          const out = {};
+          for (const name of await caches.keys()) {
+            const cache = await caches.open(name);
+            out[name] = {};
+            for (const request of await cache.keys())
+              out[name][new URL(request.url).pathname.slice(1)] = await hex(await cache.match(request));
+          }
+          return out;
+        })().then(done, (e) => done(String(e)));""")
+
+
+def site_digests(folder):
+    """{path as the cache names it: SHA-256} of every file of a site folder."""
+    out = {}
+    for base, _, files in os.walk(folder):
+        for f in files:
+            path = os.path.relpath(os.path.join(base, f), folder).replace(os.sep, "/")
+            with open(os.path.join(base, f), "rb") as data:
+                out[path] = hashlib.sha256(data.read()).hexdigest()
+    out[""] = out["index.html"]
+    return out
+
+
+def cache_name(folder):
+    with open(os.path.join(folder, "sw.js"), encoding="utf-8") as f:
+        return next(line.split("'")[1] for line in f if line.startswith("const CACHE = "))
+
+
+def date_back(folder, seconds):
+    when = time.time() - seconds
+    for base, _, files in os.walk(folder):
+        for f in files:
+            os.utime(os.path.join(base, f), (when, when))
+
+
+def make_second_version(site, folder):
+    """A copy of the site as a next build would be: a marker in the page and in the module's
+    script (which a page of the first version lacks), its worker sealed again."""
+    shutil.copytree(site, folder)
+    index = os.path.join(folder, "index.html")
+    with open(index, encoding="utf-8") as f:
+        text = f.read()
+    with open(index, "w", encoding="utf-8") as f:
+        f.write(text.replace("</head>", '<meta name="neji-build" content="v2">\n</head>', 1))
+    with open(os.path.join(folder, "NejiKikaku.js"), "a", encoding="utf-8") as f:
+        f.write("\nwindow.nejiBuild = 'v2';\n")
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "seal-web.sh"), folder], check=True)
+
+
+def page_build(p):
+    """Which build the page and its module's script came from: 'v1', 'v2', or a mix."""
+    return p.js("""const meta = document.querySelector('meta[name="neji-build"]');
+        const page = meta ? meta.content : 'v1', module = window.nejiBuild || 'v1';
+        return page === module ? page : 'page ' + page + ', module ' + module;""")
+
+
+def case_update(p):
+    """A new version on the server reaches a returning user by the second load, whole, even
+    where the browser's HTTP cache holds the old files; then only its bytes are kept, offline too."""
+    work = tempfile.mkdtemp(prefix="neji-update-")
+    served = os.path.join(work, "site")
+    v2 = os.path.join(work, "v2")
+    make_second_version(p.site, v2)
+    shutil.copytree(p.site, served)
+    # Files dated a month back: the browser takes its HTTP cache's copies as fresh for days.
+    date_back(served, 30 * 86400)
+    server = Server(served)
+    try:
+        p.open(server.url)
+        p.wait(lambda: p.js("return !!navigator.serviceWorker.controller") or (p.d.refresh() or False),
+               "the service worker to control the page", timeout=20)
+        v1_cache = cache_name(p.site)
+        p.wait(lambda: list(cache_contents(p)) == [v1_cache], "the first version's cache")
+        assert page_build(p) == "v1", page_build(p)
+
+        # The second version replaces the first on the server, its files a minute old.
+        shutil.rmtree(served)
+        shutil.copytree(v2, served)
+        date_back(served, 60)
+        v2_cache = cache_name(v2)
+        assert v2_cache != v1_cache
+        loads = []
+        for _ in range(2):
+            p.d.refresh()
+            p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
+            loads.append(page_build(p))
+            p.wait(lambda: list(cache_contents(p)) == [v2_cache], "the second version's cache alone", timeout=45)
+        assert loads[-1] == "v2" and all(b in ("v1", "v2") for b in loads), "the loads showed %r" % loads
+
+        want = {path: digest for path, digest in site_digests(v2).items() if "@2x" not in path and path != "sw.js"}
+        got = cache_contents(p)[v2_cache]
+        assert got == want, "cached, not as on the server: %r" % sorted(
+            set(got.items()) ^ set(want.items()))
+    finally:
+        server.stop()
+    try:
+        p.d.refresh()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
+        assert page_build(p) == "v2", page_build(p)
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_offline_double_size(p):
+    """A screen that shows the double-size drawing has it offline too; one that does not, never fetches it."""
+    server = Server(p.site)
+    try:
+        p.open(server.url, ratio=2)
+        p.wait(lambda: p.js("return !!navigator.serviceWorker.controller") or (p.d.refresh() or False),
+               "the service worker to control the page", timeout=20)
+        p.wait(lambda: any("@2x" in path for c in cache_contents(p).values() for path in c),
+               "the double-size drawings in the cache")
+    finally:
+        server.stop()
+    p.d.refresh()
+    p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 1120, "the double-size drawing offline")
+    cached = sorted(path for c in cache_contents(p).values() for path in c if "@2x" in path)
+    assert cached == ["bolt@2x.jpg", "nut@2x.jpg"], cached
+    p.open()
+
+
+# ---- the user's colours
+
+SCHEMES = {
+    "light": [{"name": "prefers-color-scheme", "value": "light"}],
+    "dark": [{"name": "prefers-color-scheme", "value": "dark"}],
+    "forced": [{"name": "forced-colors", "value": "active"}],
+}
+
+
+def use_scheme(p, scheme):
+    p.cdp("Emulation.setEmulatedMedia", {"features": SCHEMES[scheme] if scheme else []})
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def css_rgb(text):
+    """'rgb(1, 2, 3)' or 'rgba(1, 2, 3, 1)' as (1, 2, 3)."""
+    return tuple(int(float(v)) for v in text[text.index("(") + 1:-1].split(",")[:3])
+
+
+def screen(p):
+    return Image.open(BytesIO(p.d.get_screenshot_as_png())).convert("RGB")
+
+
+def colours(p):
+    """The computed colours that carry text: the face and its captions, the fields and their text."""
+    return p.js("""const c = (e, prop) => getComputedStyle(e)[prop];
+        const box = document.getElementById('neji-cboxTapSize').parentElement;
+        const edit = document.getElementById('neji-leditM');
+        const caption = document.querySelector('label[for="neji-leditD"]');
+        const form = document.getElementById('neji-Quorvel_Form1');
+        return {face: c(form, 'backgroundColor'), caption: c(caption, 'color'),
+                field: c(edit, 'backgroundColor'), fieldText: c(edit, 'color'),
+                box: c(box, 'backgroundColor'), boxText: c(document.getElementById('neji-cboxTapSize'), 'color'),
+                body: c(document.body, 'backgroundColor')};""")
+
+
+def case_colour_schemes(p):
+    """Light and dark schemes: the page follows the user's, its texts readable, the drawing black on white."""
+    try:
+        for scheme, dark in (("light", False), ("dark", True)):
+            use_scheme(p, scheme)
+            p.open(viewport=(700, 700))
+            got = {k: css_rgb(v) for k, v in colours(p).items()}
+            assert (luminance(got["face"]) < 0.1) == dark and (luminance(got["body"]) < 0.1) == dark, (scheme, got)
+            for text, ground in (("caption", "face"), ("fieldText", "field"), ("boxText", "box")):
+                assert contrast(got[text], got[ground]) >= 4.5, (scheme, text, got)
+            p.wait(lambda: p.js("return document.querySelector('img').complete"), "the drawing")
+            r = p.js("const b = document.querySelector('img:not([hidden])').getBoundingClientRect();"
+                     " return [b.left, b.top, b.width, b.height];")
+            image = screen(p)
+            # The drawing's paper (its corners) and its lines (a dark pixel somewhere inside).
+            corners = [image.getpixel((int(r[0] + dx), int(r[1] + dy))) for dx, dy in
+                       ((4, 4), (r[2] - 5, 4), (4, r[3] - 5), (r[2] - 5, r[3] - 5))]
+            assert all(min(c) >= 235 for c in corners), (scheme, corners)
+            inside = image.crop((int(r[0]), int(r[1]), int(r[0] + r[2]), int(r[1] + r[3])))
+            assert min(luminance(c) for c in inside.getdata()) < 0.05, scheme
+            p.screenshot(p.shots, "web-scheme-%s.png" % scheme)
+    finally:
+        use_scheme(p, None)
+
+
+def system_colour(p, name):
+    """What the browser makes of a CSS system colour (Highlight, CanvasText ...) right now."""
+    return p.js("""const probe = document.createElement('div');
+        probe.style.color = arguments[0];
+        document.body.append(probe);
+        const value = getComputedStyle(probe).color;
+        probe.remove();
+        return value;""", name)
+
+
+def case_forced_colours(p):
+    """Forced colours: the open list's highlight, the focus ring and the edges in the system's colours."""
+    use_scheme(p, "forced")
+    try:
+        p.open()
+        p.focus_box_by_tab()
+        p.keys("M", "1", "0")
+        p.chord(Keys.ALT, Keys.ARROW_DOWN)
+        p.expect(expanded="true", text="M10×1.5")
+        system = {name: system_colour(p, name) for name in
+                  ("Highlight", "HighlightText", "Canvas", "CanvasText", "Field", "FieldText")}
+        assert system["Highlight"] != system["Field"], system
+        got = p.js("""const s = (e) => getComputedStyle(e);
+            const options = [...document.querySelectorAll('[role="option"]')];
+            const chosen = document.getElementById('neji-cboxTapSize-list-5');
+            const box = document.getElementById('neji-cboxTapSize').parentElement;
+            const edit = document.getElementById('neji-leditM');
+            return {chosen: [s(chosen).backgroundColor, s(chosen).color],
+                    others: [...new Set(options.filter((o) => o !== chosen).map((o) => s(o).backgroundColor))],
+                    ring: [s(box).outlineStyle, s(box).outlineColor, parseFloat(s(box).outlineWidth)],
+                    edges: [s(box).borderTopColor, s(edit).borderTopColor]};""")
+        assert got["chosen"] == [system["Highlight"], system["HighlightText"]], (got, system)
+        assert system["Highlight"] not in got["others"], (got, system)
+        assert got["ring"] == ["solid", system["Highlight"], 2], (got, system)
+        assert all(e == system["CanvasText"] for e in got["edges"]), (got, system)
+        p.screenshot(p.shots, "web-forced-colours.png")
+    finally:
+        use_scheme(p, None)
+
+
+def case_focus_indicator(p):
+    """The keyboard focus on every control, the checked radio button too: a change of at least
+    twice its perimeter in pixels, each of 3:1 or more against the same pixel unfocused."""
+    def rect(element_id):
+        return p.js("""let e = document.getElementById(arguments[0]);
+            if (e.getAttribute('role') === 'combobox') e = e.parentElement;
+            const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height];""", element_id)
+
+    def changed(focused, unfocused, r):
+        box = (int(r[0]) - 8, int(r[1]) - 8, int(r[0] + r[2]) + 8, int(r[1] + r[3]) + 8)
+        a, b = focused.crop(box).getdata(), unfocused.crop(box).getdata()
+        return sum(1 for x, y in zip(a, b) if contrast(x, y) >= 3)
+
+    try:
+        for scheme in ("light", "dark"):
+            use_scheme(p, scheme)
+            p.open()
+            p.keys(Keys.TAB)
+            p.chord(Keys.SHIFT, Keys.TAB)
+            # The tab order from the checked ボルト; then ナット, checked by the arrow key.
+            order = ["neji-rbtnBolt", "neji-cboxTapSize", "neji-leditM", "neji-leditD", "neji-leditH"]
+            shots = []
+            for i, element_id in enumerate(order + ["neji-rbtnBolt"]):
+                if i:
+                    p.keys(Keys.TAB)
+                p.expect(focus=element_id)
+                shots.append(screen(p))
+            p.keys(Keys.ARROW_RIGHT)
+            p.expect(focus="neji-rbtnNut", nut=True)
+            nut_focused = screen(p)
+            p.keys(Keys.TAB)
+            cases = [(e, shots[i], shots[i + 1]) for i, e in enumerate(order)]
+            cases.append(("neji-rbtnNut (checked)", nut_focused, screen(p)))
+            for name, focused, unfocused in cases:
+                r = rect(name.split()[0])
+                need = 2 * 2 * (r[2] + r[3])
+                got = changed(focused, unfocused, r)
+                assert got >= need, "%s, %s: %d pixels of 3:1 change, %d needed" % (scheme, name, got, need)
+    finally:
+        use_scheme(p, None)
+
+
+def list_view(p):
+    """The open list: its scroll position, the entries in view, the highlighted ones."""
+    return p.js("""const list = document.getElementById('neji-cboxTapSize-list');
+        const options = [...list.querySelectorAll('[role="option"]')];
+        const top = list.scrollTop, bottom = top + list.clientHeight;
+        return {scroll: top, hidden: list.hidden,
+                visible: options.filter((o) => o.offsetTop >= top && o.offsetTop + o.offsetHeight <= bottom + 1)
+                                .map((o) => +o.dataset.option),
+                highlighted: options.filter((o) => o.hasAttribute('data-highlight')).map((o) => +o.dataset.option),
+                active: document.getElementById('neji-cboxTapSize').getAttribute('aria-activedescendant')};""")
+
+
+def scroll_list_to_end(p):
+    p.js("const l = document.getElementById('neji-cboxTapSize-list'); l.scrollTop = l.scrollHeight;")
+
+
+LIST_OPENINGS = [
+    # name, the keys (or steps) before the list opens again, the entry it must show highlighted
+    ("after the last entry was chosen", [Keys.F4, Keys.END, Keys.ENTER, Keys.F4], 16),
+    ("nothing chosen after the last entry", [Keys.F4, Keys.END, Keys.ENTER, "ctrl+a", "x", Keys.F4], None),
+    ("M8 typed, the list scrolled to its end and closed", ["M", "8", Keys.F4, scroll_list_to_end, Keys.ESCAPE, Keys.F4], 4),
+    ("the first entry, the list scrolled away", [Keys.F4, Keys.HOME, scroll_list_to_end, Keys.ENTER, Keys.F4], 0),
+]
+
+
+def case_list_opens_at_choice(p):
+    """The list opens scrolled to the chosen entry, highlighted, or at its top when none is chosen."""
+    for name, steps, chosen in LIST_OPENINGS:
+        p.open()
+        p.focus_box_by_tab()
+        for step in steps:
+            if callable(step):
+                step(p)
+            elif step == "ctrl+a":
+                p.chord(Keys.CONTROL, "a")
+            else:
+                p.keys(step)
+        p.expect(expanded="true")
+        v = list_view(p)
+        if chosen is None:
+            assert v["scroll"] == 0 and v["highlighted"] == [] and v["active"] is None, (name, v)
+        else:
+            want = "neji-cboxTapSize-list-%d" % chosen
+            assert chosen in v["visible"] and v["highlighted"] == [chosen] and v["active"] == want, (name, v)
+
+
+def case_list_button_accessible(p):
+    """The list button: out of the tab order, in the accessibility tree as a button named as the
+    box, telling whether the list is open."""
+    def button():
+        hits = [n for n in p.ax_nodes() if n["role"] == "button" and n["name"] == "ネジ呼び寸法"]
+        assert len(hits) == 1, [(n["role"], n["name"]) for n in p.ax_nodes() if n["name"]]
+        return hits[0]
+    assert button()["props"].get("expanded") is False, button()
+    assert p.js("return document.getElementById('neji-cboxTapSize').parentElement.querySelector('button').tabIndex") == -1
+    p.focus_box_by_tab()
+    p.keys(Keys.F4)
+    p.expect(expanded="true")
+    assert button()["props"].get("expanded") is True, button()
+    # A screen reader's press on the button (a click on the element) toggles the list as well.
+    p.js("document.getElementById('neji-cboxTapSize').parentElement.querySelector('button').click()")
+    p.expect(expanded="false", listHidden=True)
+
+
+def case_manifest_and_icons(p):
+    """The app's manifest: id, description, 192 and 512 px icons, a maskable one whose drawing
+    stays inside the safe zone; the page's description."""
+    with open(os.path.join(p.site, "manifest.webmanifest"), encoding="utf-8") as f:
+        manifest = json.load(f)
+    assert manifest.get("id") and manifest.get("description"), manifest
+    icons = manifest["icons"]
+    for icon in icons:
+        path = os.path.join(p.site, icon["src"])
+        assert os.path.isfile(path), icon
+        if icon["type"] == "image/png":
+            w, h = Image.open(path).size
+            assert icon["sizes"] == "%dx%d" % (w, h), (icon, w, h)
+    plain = {i["sizes"] for i in icons if i.get("purpose", "any") == "any"}
+    assert {"192x192", "512x512"} <= plain, plain
+    maskable = [i for i in icons if i.get("purpose") == "maskable"]
+    assert {i["sizes"] for i in maskable} >= {"192x192", "512x512"}, maskable
+    for icon in maskable:
+        image = Image.open(os.path.join(p.site, icon["src"])).convert("RGBA")
+        w, h = image.size
+        ground = image.getpixel((0, 0))
+        assert ground[3] == 255, "a maskable icon must be opaque to its edges: %r" % (ground,)
+        drawn = [(x, y) for y in range(h) for x in range(w)
+                 if max(abs(a - b) for a, b in zip(image.getpixel((x, y)), ground)) > 8]
+        assert len(drawn) > w * h // 20, "the maskable icon holds almost nothing"
+        radius = 0.4 * w
+        outside = [xy for xy in drawn if (xy[0] + 0.5 - w / 2) ** 2 + (xy[1] + 0.5 - h / 2) ** 2 > radius ** 2]
+        assert not outside, "%s: %d pixels of the drawing outside the safe zone, e.g. %r" % (icon["src"], len(outside), outside[:3])
+    description = p.js("const m = document.querySelector('meta[name=\"description\"]'); return m ? m.content : '';")
+    assert len(description) >= 20, description
+
+
+FIRST_FRAME = """
+    const app = document.getElementById('neji-app');
+    const rect = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; };
+    const fields = [...app.querySelectorAll('input:not([type="radio"])')];
+    const radios = [...app.querySelectorAll('input[type="radio"]')];
+    const image = app.querySelector('img:not([hidden])');
+    return {
+      busy: app.inert && app.getAttribute('aria-busy') === 'true',
+      programThere: !!document.getElementById('neji-cboxTapSize'),
+      texts: fields.map((f) => f.value), checked: radios.map((r) => r.checked),
+      captions: [...app.querySelectorAll('label')].map((l) => l.textContent.trim()).filter(Boolean),
+      group: app.querySelector('[role="radiogroup"]').textContent,
+      drawing: image ? [image.complete, image.naturalWidth, image.alt] : null,
+      rects: fields.concat(radios, [image]).map(rect),
+      focus: document.activeElement === document.body ? 'body' : document.activeElement.id,
+      counts: [fields.length, radios.length, app.querySelectorAll('img').length, document.querySelectorAll('[data-neji]').length],
+    };"""
+
+
+def case_first_frame(p):
+    """Before the program has come the page shows the window's first state, painted from the page
+    itself and taking no input; the program then takes those elements over where they stand, and
+    nothing clicked or typed before it came is applied."""
+    released = threading.Event()
+    server = Server(p.site, hold=("NejiKikaku.wasm", released))
+    try:
+        p.d.get(server.url)
+        p.wait(lambda: (p.js(FIRST_FRAME)["drawing"] or [False])[0], "the first frame's drawing")
+        before = p.js(FIRST_FRAME)
+        assert before["busy"] and not before["programThere"], before
+        assert before["texts"] == ["-ネジ呼び寸法", "", "", ""] and before["checked"] == [True, False], before
+        assert before["captions"] == ["ボルト", "ナット", "M"] + list(BOLT_LABELS), before
+        assert before["group"] == "ボルト・ナット", before
+        assert before["drawing"] == [True, 560, "ボルトの寸法図"], before
+        # Input before the program is there: a click on ナット, a click into the size box, keys.
+        radio = p.d.find_elements(By.CSS_SELECTOR, "#neji-app input[type=radio]")[1]
+        box = p.d.find_elements(By.CSS_SELECTOR, "#neji-app input:not([type=radio])")[0]
+        ActionChains(p.d).move_to_element(radio).click().move_to_element(box).click().perform()
+        p.keys("M", "1", Keys.TAB, "x")
+        early = p.js(FIRST_FRAME)
+        assert early["texts"] == before["texts"] and early["checked"] == before["checked"], early
+        assert early["focus"] == "body", early
+        released.set()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the program")
+        after = p.js(FIRST_FRAME)
+        assert not after["busy"], after
+        assert after["counts"] == [4, 2, 2, 0], "elements made anew or left over: %r" % after["counts"]
+        for was, now in zip(before["rects"], after["rects"]):
+            assert all(abs(a - b) < 0.5 for a, b in zip(was, now)), "moved at the takeover: %r → %r" % (was, now)
+        p.expect(focus="neji-rbtnBolt", text="-ネジ呼び寸法", m="", d="", h="", bolt=True, nut=False,
+                 labels=BOLT_LABELS, images=(True, False))
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+        p.el("rbtnNut").click()
+        p.expect(nut=True, labels=NUT_LABELS, images=(False, True), h="6.5")
+    finally:
+        released.set()
+        server.stop()
 
 
 def case_no_third_party_requests(p):

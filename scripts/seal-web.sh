@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the service worker (sw.js) of a site folder from resources/web/sw.js.in: the cache
-# name from the version (VERSION, from build-web.sh) and the digest of all the site's files, and each file with the SHA-256 of its bytes,
+# name from the version (VERSION, or scripts/version.sh's) and the digest of all the site's
+# files, and each file with the SHA-256 of its bytes,
 # so that the worker keeps a file only when the server gave it this build's bytes. The
 # double-size drawings (name@2x.ext) are listed apart: the worker keeps them only for a
 # screen that shows them. Run by build-web.sh once the folder holds everything else.
@@ -25,7 +26,7 @@ always=$(files=$(grep -v '@2x\.' <<<"$files" || true) entries)
 drawn=$(files=$(grep '@2x\.' <<<"$files" || true) entries)
 # index.html is served as the folder itself too: both are kept.
 always=$(printf "%s\n  'index.html': '%s'," "$always" "$(sha256sum index.html | cut -d' ' -f1)")
-VERSION=${VERSION:?the version (scripts/version.sh)} DIGEST=$digest ALWAYS=$always DRAWN=$drawn /usr/bin/python3 - "$template" > sw.js <<'PY'
+VERSION=${VERSION:-$(bash "$(dirname "$template")/../../scripts/version.sh")} DIGEST=$digest ALWAYS=$always DRAWN=$drawn /usr/bin/python3 - "$template" > sw.js <<'PY'
 import os, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 for key in ("VERSION", "DIGEST", "ALWAYS", "DRAWN"):

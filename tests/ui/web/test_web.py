@@ -921,14 +921,19 @@ def case_focus_indicator(p):
             p.open()
             p.keys(Keys.TAB)
             p.chord(Keys.SHIFT, Keys.TAB)
-            # The tab order from the checked ボルト; then ナット, checked by the arrow key.
+            # The tab order from the checked ボルト, and Tab past the last field out of the page;
+            # then ナット, checked by the arrow key.
             order = ["neji-rbtnBolt", "neji-cboxTapSize", "neji-leditM", "neji-leditD", "neji-leditH"]
             shots = []
-            for i, element_id in enumerate(order + ["neji-rbtnBolt"]):
+            for i, element_id in enumerate(order + [""]):
                 if i:
                     p.keys(Keys.TAB)
                 p.expect(focus=element_id)
                 shots.append(screen(p))
+            p.open()
+            p.keys(Keys.TAB)
+            p.chord(Keys.SHIFT, Keys.TAB)
+            p.expect(focus="neji-rbtnBolt")
             p.keys(Keys.ARROW_RIGHT)
             p.expect(focus="neji-rbtnNut", nut=True)
             nut_focused = screen(p)

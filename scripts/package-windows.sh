@@ -60,8 +60,9 @@ done
 
 mkdir -p "$out"
 stage=$(mktemp -d)
-wizard=$(mktemp --suffix=.bmp)
-trap 'rm -rf "$stage" "$wizard"' EXIT
+art=$(mktemp -d)
+wizard=$art/wizard.bmp
+trap 'rm -rf "$stage" "$art"' EXIT
 # windows_text SOURCE DEST: the text with a byte-order mark and CRLF line ends.
 windows_text() {
   { printf '\xef\xbb\xbf'; sed -e "s/@VERSION@/$version/g" -e 's/\r$//' -e 's/$/\r/' "$1"; } >"$2"
@@ -73,8 +74,8 @@ bash scripts/sign-windows.sh "$stage/NejiKikaku.exe"
 # The finish page's picture: the program's icon, not NSIS's own picture (outside the stage,
 # whose files are the zip's).
 python3 scripts/make_installer_bitmap.py resources/icons/hicolor/128x128/apps/neji-kikaku.png "$wizard"
-# The installer keeps each file's date, and the installed files get it: the commit's time.
-touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
+# The installer keeps each file's name and date, and the installed files get it: the commit's time.
+touch -d "@$SOURCE_DATE_EPOCH" "$stage"/* "$wizard"
 
 setup=$out/NejiKikaku-$version-x64-setup.exe
 # makensis runs SIGN on the uninstaller it writes into the installer, and on the installer.

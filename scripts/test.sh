@@ -48,6 +48,16 @@ python3 scripts/check-includes.py
 echo "== release build and tests"
 JOBS=$JOBS bash scripts/build-linux.sh --tests
 ctest --test-dir build --output-on-failure -j "$JOBS"
+# scenario_counts: how many cases of the scenario table each harness of this tree replayed.
+# (The Qt harness's own lines first: a listing with ctest -N writes LastTest.log anew.)
+scenario_counts() {
+  local desk page
+  grep -h "^scenario table on qt" build/Testing/Temporary/LastTest.log || true  # offscreen and on X11
+  desk=$(ctest --test-dir build -N -R '^Table/Scenario\.Replays/' | grep -c ' Test ' || true)
+  page=$(ctest --test-dir build -N -R '^Table/Scenario\.ReplaysWithThePagesTraits/' | grep -c ' Test ' || true)
+  echo "scenario table without a display: $desk cases with the desktops' input traits, $page with the page's"
+}
+scenario_counts
 
 echo "== sanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEJI_SANITIZE=ON -DNEJI_WITH_QT=ON -DNEJI_BENCH=OFF \
@@ -88,6 +98,7 @@ for arch in i686 x86_64; do
   python3 tests/windows/test_check_exe.py --arch "$arch" "out/windows/$arch/NejiKikaku.exe"
 done
 bash tests/windows/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir build-windows-x86_64 --output-on-failure
+grep -h "^win32 scenarios:" build-windows-x86_64/Testing/Temporary/LastTest.log || true
 bash scripts/package-windows.sh
 # A prefix of its own: the installer test must start from a machine where nothing is installed.
 bash tests/windows/wine-env.sh --wm --timeout 900 --shell python3 tests/windows/test_installer.py out/windows

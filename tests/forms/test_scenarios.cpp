@@ -12,40 +12,6 @@
 
 namespace {
 
-// A chord of the table ("Ctrl+Shift+Z") as the neutral key record.
-TKeyInput ParseChord(const std::string& chord)
-{
-    static const std::map<std::string, TKey> keys = {
-        {"Backspace", TKey::Backspace}, {"Delete", TKey::Delete}, {"Insert", TKey::Insert},
-        {"Enter", TKey::Enter},         {"Escape", TKey::Escape}, {"Tab", TKey::Tab},
-        {"Space", TKey::Space},         {"Left", TKey::Left},     {"Right", TKey::Right},
-        {"Up", TKey::Up},               {"Down", TKey::Down},     {"Home", TKey::Home},
-        {"End", TKey::End},             {"PageUp", TKey::PageUp}, {"PageDown", TKey::PageDown},
-        {"F4", TKey::F4},               {"A", TKey::A},           {"C", TKey::C},
-        {"V", TKey::V},                 {"X", TKey::X},           {"Y", TKey::Y},
-        {"Z", TKey::Z},
-    };
-    TKeyInput key;
-    std::string rest = chord;
-    for (const auto& [prefix, flag] : {std::pair{"Ctrl+", ssCtrl}, std::pair{"Shift+", ssShift}, std::pair{"Alt+", ssAlt}}) {
-        if (rest.rfind(prefix, 0) == 0) {
-            key.Shift |= flag;
-            rest.erase(0, std::string(prefix).size());
-        }
-    }
-    // Modifiers may come in any order.
-    for (const auto& [prefix, flag] : {std::pair{"Ctrl+", ssCtrl}, std::pair{"Shift+", ssShift}, std::pair{"Alt+", ssAlt}}) {
-        if (rest.rfind(prefix, 0) == 0) {
-            key.Shift |= flag;
-            rest.erase(0, std::string(prefix).size());
-        }
-    }
-    const auto it = keys.find(rest);
-    if (it == keys.end()) throw std::runtime_error("a key the table does not know: " + chord);
-    key.Key = it->second;
-    return key;
-}
-
 // The controls as a backend drives them. What a platform's widget does by itself with a key
 // the controls leave to it (moving the caret; on a page, the clipboard events and Tab leaving
 // the page) is done here the simplest way. Run with the page's input traits, it shows that
@@ -74,7 +40,7 @@ public:
 
     void Key(const std::string& chord) override
     {
-        const TKeyInput key = ParseChord(chord);
+        const TKeyInput key = ParseScenarioChord(chord);
         TWinControl* focus = FForm->ActiveControl();
         if (auto* box = dynamic_cast<TComboBox*>(focus)) {
             if (box->UserKey(key)) return;

@@ -259,6 +259,38 @@ std::vector<TScenarioCase> ReadScenarios()
     return all;
 }
 
+TKeyInput ParseScenarioChord(const std::string& chord)
+{
+    static const std::map<std::string, TKey> keys = {
+        {"Backspace", TKey::Backspace}, {"Delete", TKey::Delete}, {"Insert", TKey::Insert},
+        {"Enter", TKey::Enter},         {"Escape", TKey::Escape}, {"Tab", TKey::Tab},
+        {"Space", TKey::Space},         {"Left", TKey::Left},     {"Right", TKey::Right},
+        {"Up", TKey::Up},               {"Down", TKey::Down},     {"Home", TKey::Home},
+        {"End", TKey::End},             {"PageUp", TKey::PageUp}, {"PageDown", TKey::PageDown},
+        {"F4", TKey::F4},               {"A", TKey::A},           {"C", TKey::C},
+        {"V", TKey::V},                 {"X", TKey::X},           {"Y", TKey::Y},
+        {"Z", TKey::Z},
+    };
+    static const std::pair<const char*, TShiftFlag> modifiers[] = {{"Ctrl+", ssCtrl}, {"Shift+", ssShift}, {"Alt+", ssAlt}};
+    TKeyInput key;
+    std::string rest = chord;
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [prefix, flag] : modifiers) {
+            const std::string p = prefix;
+            if (rest.rfind(p, 0) == 0) {
+                key.Shift |= flag;
+                rest.erase(0, p.size());
+                more = true;
+            }
+        }
+    }
+    const auto it = keys.find(rest);
+    if (it == keys.end()) throw std::runtime_error("a key the table does not know: " + chord);
+    key.Key = it->second;
+    return key;
+}
+
 std::string ScenarioTestName(const TScenarioCase& c)
 {
     std::string name;

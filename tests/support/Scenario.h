@@ -5,6 +5,7 @@
 // runner compares that with the table. The page's harness reads the same files in Python.
 
 #include "base/UnicodeString.h"
+#include "ui/Input.h"
 
 #include <map>
 #include <optional>
@@ -82,6 +83,11 @@ public:
 // Replays one case; returns the mismatches found, each naming the file, line and what
 // differed (empty: the case passed). Stops at the first step that fails.
 std::vector<std::string> RunScenario(const TScenarioCase& c, TScenarioDriver& driver);
+
+// A chord of the table ("Ctrl+Shift+Z", the modifiers in any order) as the neutral key record,
+// which each harness turns into its platform's key; throws std::runtime_error for a key the
+// table does not know.
+TKeyInput ParseScenarioChord(const std::string& chord);
 
 // A name for a case usable as a test name: letters and digits only.
 std::string ScenarioTestName(const TScenarioCase& c);

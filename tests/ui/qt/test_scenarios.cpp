@@ -32,34 +32,24 @@ struct TQtChord {
 };
 
 // A chord of the table as the key and modifiers X11 reports: Shift+Tab comes as Backtab.
-TQtChord ParseChord(const std::string& chord)
+TQtChord QtChord(const std::string& chord)
 {
-    static const std::map<std::string, Qt::Key> keys = {
-        {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Insert", Qt::Key_Insert},
-        {"Enter", Qt::Key_Return},        {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},
-        {"Space", Qt::Key_Space},         {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},
-        {"Up", Qt::Key_Up},               {"Down", Qt::Key_Down},     {"Home", Qt::Key_Home},
-        {"End", Qt::Key_End},             {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown},
-        {"F4", Qt::Key_F4},               {"A", Qt::Key_A},           {"C", Qt::Key_C},
-        {"V", Qt::Key_V},                 {"X", Qt::Key_X},           {"Y", Qt::Key_Y},
-        {"Z", Qt::Key_Z},
+    static const std::map<TKey, Qt::Key> keys = {
+        {TKey::Backspace, Qt::Key_Backspace}, {TKey::Delete, Qt::Key_Delete}, {TKey::Insert, Qt::Key_Insert},
+        {TKey::Enter, Qt::Key_Return},        {TKey::Escape, Qt::Key_Escape}, {TKey::Tab, Qt::Key_Tab},
+        {TKey::Space, Qt::Key_Space},         {TKey::Left, Qt::Key_Left},     {TKey::Right, Qt::Key_Right},
+        {TKey::Up, Qt::Key_Up},               {TKey::Down, Qt::Key_Down},     {TKey::Home, Qt::Key_Home},
+        {TKey::End, Qt::Key_End},             {TKey::PageUp, Qt::Key_PageUp}, {TKey::PageDown, Qt::Key_PageDown},
+        {TKey::F4, Qt::Key_F4},               {TKey::A, Qt::Key_A},           {TKey::C, Qt::Key_C},
+        {TKey::V, Qt::Key_V},                 {TKey::X, Qt::Key_X},           {TKey::Y, Qt::Key_Y},
+        {TKey::Z, Qt::Key_Z},
     };
-    TQtChord out{Qt::Key_unknown, Qt::NoModifier};
-    std::string rest = chord;
-    for (bool more = true; more;) {
-        more = false;
-        for (const auto& [prefix, mod] : {std::pair{"Ctrl+", Qt::ControlModifier}, std::pair{"Shift+", Qt::ShiftModifier},
-                                          std::pair{"Alt+", Qt::AltModifier}}) {
-            if (rest.rfind(prefix, 0) == 0) {
-                out.Mods |= mod;
-                rest.erase(0, std::string(prefix).size());
-                more = true;
-            }
-        }
-    }
-    const auto it = keys.find(rest);
-    if (it == keys.end()) throw std::runtime_error("a key the table does not know: " + chord);
-    out.Key = it->second == Qt::Key_Tab && (out.Mods & Qt::ShiftModifier) ? Qt::Key_Backtab : it->second;
+    const TKeyInput key = ParseScenarioChord(chord);
+    TQtChord out{keys.at(key.Key), Qt::NoModifier};
+    if (key.Shift & ssCtrl) out.Mods |= Qt::ControlModifier;
+    if (key.Shift & ssShift) out.Mods |= Qt::ShiftModifier;
+    if (key.Shift & ssAlt) out.Mods |= Qt::AltModifier;
+    if (out.Key == Qt::Key_Tab && (out.Mods & Qt::ShiftModifier)) out.Key = Qt::Key_Backtab;
     return out;
 }
 
@@ -87,7 +77,7 @@ public:
 
     void Key(const std::string& chord) override
     {
-        const TQtChord c = ParseChord(chord);
+        const TQtChord c = QtChord(chord);
         QTest::keyClick(KeyWindow(), c.Key, c.Mods);
     }
 

@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -89,33 +88,18 @@ struct TChord {
     bool Shift = false, Ctrl = false, Alt = false;
 };
 
-TChord ParseChord(const std::string& chord)
+TChord Win32Chord(const std::string& chord)
 {
-    static const std::map<std::string, UINT> keys = {
-        {"Backspace", VK_BACK}, {"Delete", VK_DELETE}, {"Insert", VK_INSERT}, {"Enter", VK_RETURN},
-        {"Escape", VK_ESCAPE},  {"Tab", VK_TAB},       {"Space", VK_SPACE},   {"Left", VK_LEFT},
-        {"Right", VK_RIGHT},    {"Up", VK_UP},         {"Down", VK_DOWN},     {"Home", VK_HOME},
-        {"End", VK_END},        {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT}, {"F4", VK_F4},
-        {"A", 'A'},             {"C", 'C'},            {"V", 'V'},            {"X", 'X'},
-        {"Y", 'Y'},             {"Z", 'Z'},
+    static const std::map<TKey, UINT> keys = {
+        {TKey::Backspace, VK_BACK}, {TKey::Delete, VK_DELETE}, {TKey::Insert, VK_INSERT}, {TKey::Enter, VK_RETURN},
+        {TKey::Escape, VK_ESCAPE},  {TKey::Tab, VK_TAB},       {TKey::Space, VK_SPACE},   {TKey::Left, VK_LEFT},
+        {TKey::Right, VK_RIGHT},    {TKey::Up, VK_UP},         {TKey::Down, VK_DOWN},     {TKey::Home, VK_HOME},
+        {TKey::End, VK_END},        {TKey::PageUp, VK_PRIOR},  {TKey::PageDown, VK_NEXT}, {TKey::F4, VK_F4},
+        {TKey::A, 'A'},             {TKey::C, 'C'},            {TKey::V, 'V'},            {TKey::X, 'X'},
+        {TKey::Y, 'Y'},             {TKey::Z, 'Z'},
     };
-    TChord c{};
-    std::string rest = chord;
-    for (bool more = true; more;) {
-        more = false;
-        for (const auto& [prefix, flag] :
-             {std::pair{"Ctrl+", &c.Ctrl}, std::pair{"Shift+", &c.Shift}, std::pair{"Alt+", &c.Alt}}) {
-            if (rest.rfind(prefix, 0) == 0) {
-                *flag = true;
-                rest.erase(0, std::strlen(prefix));
-                more = true;
-            }
-        }
-    }
-    const auto it = keys.find(rest);
-    if (it == keys.end()) throw std::runtime_error("a key the harness does not know: " + chord);
-    c.Key = it->second;
-    return c;
+    const TKeyInput key = ParseScenarioChord(chord);
+    return {keys.at(key.Key), (key.Shift & ssShift) != 0, (key.Shift & ssCtrl) != 0, (key.Shift & ssAlt) != 0};
 }
 
 class TWin32Driver : public TScenarioDriver {
@@ -143,7 +127,7 @@ public:
 
     void Key(const std::string& chord) override
     {
-        const TChord c = ParseChord(chord);
+        const TChord c = Win32Chord(chord);
         PressKey(c.Key, c.Shift, c.Ctrl, c.Alt);
     }
 

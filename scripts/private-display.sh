@@ -12,9 +12,13 @@
 #   start_private_display FOLDER [XVFB-OPTION...]
 #       starts a server, exports DISPLAY and sets PRIVATE_DISPLAY_PID (the caller ends that
 #       process in its own clean-up); Xvfb's messages go to FOLDER/xvfb.log. Returns non-zero,
-#       with Xvfb's messages on stderr, when the server does not come up within 10 s.
+#       with Xvfb's messages on stderr, when the server does not come up within 10 s times
+#       the tests' time factor (scripts/time-scale.sh).
 #
 # XVFB-OPTIONs are Xvfb's own, for example -screen 0 1280x1024x24 -dpi 96 -noreset.
+
+# (return when sourced, exit when run)
+source "$(dirname "${BASH_SOURCE[0]}")/time-scale.sh" || return 2 2>/dev/null || exit 2
 
 start_private_display() {
     local folder=${1:?start_private_display FOLDER [XVFB-OPTION...]}
@@ -27,8 +31,9 @@ start_private_display() {
     : >"$folder/display"
     Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
     PRIVATE_DISPLAY_PID=$!
-    local _i number=""
-    for _i in $(seq 200); do
+    local number="" end
+    end=$(neji_deadline 10)
+    while neji_before "$end"; do
         # The number is written with its line end in one go once the server is ready.
         if [[ $(wc -l <"$folder/display") -ge 1 ]]; then
             number=$(tr -dc 0-9 <"$folder/display")
@@ -57,7 +62,7 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
         shift
     done
     if (($# < 2)); then
-        sed -n '2,18p' "$0" >&2
+        sed -n '2,19p' "$0" >&2
         exit 2
     fi
     shift

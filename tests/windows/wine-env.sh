@@ -10,11 +10,12 @@
 #       share one prefix (making a prefix takes about 8 s); exits with COMMAND's exit code.
 #
 #   --wm        also start openbox on the display (for tests that need a window manager)
-#   --timeout   ends the program or COMMAND after SECONDS (default 600); exit code 124 then
+#   --timeout   ends the program or COMMAND after SECONDS (default 600) times the tests' time
+#               factor (scripts/time-scale.sh, which sets NEJI_TIME_SCALE); exit code 124 then
 #   --screen    the virtual screen's size, WIDTHxHEIGHT (default 1280x1024)
 #
 # Inside the environment these are set: WINEPREFIX, DISPLAY, NEJI_WINE (the wine64 binary,
-# which Debian keeps outside PATH), NEJI_WINESERVER, NEJI_WINE_ENV=1. Called again from
+# which Debian keeps outside PATH), NEJI_WINESERVER, NEJI_WINE_ENV=1, NEJI_TIME_SCALE. Called again from
 # inside (ctest running `wine-env.sh -- test.exe`), it uses the environment it finds instead
 # of making another one.
 #
@@ -36,9 +37,11 @@ while (($#)); do
   esac
 done
 if [[ -z $mode || $# -eq 0 ]]; then
-  sed -n '2,21p' "$0" >&2
+  sed -n '2,22p' "$0" >&2
   exit 2
 fi
+[[ $timeout_s =~ ^[0-9]+$ ]] || { echo "wine-env.sh: --timeout takes whole seconds, not '$timeout_s'" >&2; exit 2; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/time-scale.sh"
 
 find_wine_binary() {  # name: wine64 or wineserver
   local name=$1 path
@@ -51,9 +54,9 @@ find_wine_binary() {  # name: wine64 or wineserver
 
 run_inside() {
   if [[ $mode == run ]]; then
-    timeout -k 10 "$timeout_s" "$NEJI_WINE" "$@"
+    timeout -k 10 "$(neji_scaled "$timeout_s")" "$NEJI_WINE" "$@"
   else
-    timeout -k 10 "$timeout_s" "$@"
+    timeout -k 10 "$(neji_scaled "$timeout_s")" "$@"
   fi
 }
 
@@ -77,7 +80,7 @@ cleanup() {
   if [[ -n ${WINEPREFIX:-} ]]; then
     WINEPREFIX=$WINEPREFIX "$NEJI_WINESERVER" -k 2>/dev/null
     # wineserver -k returns before the server has gone; wait for it so that the prefix can go.
-    WINEPREFIX=$WINEPREFIX timeout 10 "$NEJI_WINESERVER" -w 2>/dev/null
+    WINEPREFIX=$WINEPREFIX timeout "$(neji_scaled 10)" "$NEJI_WINESERVER" -w 2>/dev/null
   fi
   [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
@@ -103,9 +106,9 @@ export WINEPREFIX="$work/prefix"
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 # No offer to install Mono or Gecko while the prefix is made; nothing here needs them.
-WINEDLLOVERRIDES="mscoree,mshtml=" timeout 120 "$NEJI_WINE" wineboot -i >"$work/wineboot.log" 2>&1 ||
+WINEDLLOVERRIDES="mscoree,mshtml=" timeout "$(neji_scaled 120)" "$NEJI_WINE" wineboot -i >"$work/wineboot.log" 2>&1 ||
   { cat "$work/wineboot.log" >&2; echo "wine-env.sh: wineboot failed" >&2; exit 2; }
-timeout 60 "$NEJI_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ \
+timeout "$(neji_scaled 60)" "$NEJI_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ \
   /d 'Noto Sans CJK JP' /f >"$work/reg.log" 2>&1 ||
   { cat "$work/reg.log" >&2; echo "wine-env.sh: the font replacement could not be set" >&2; exit 2; }
 export NEJI_WINE_ENV=1

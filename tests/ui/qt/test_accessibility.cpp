@@ -1,6 +1,7 @@
 // What assistive technology learns about the window, read through Qt's accessibility
 // interfaces (the same ones its AT-SPI bridge reads; tests/a11y reads the bridge itself).
 #include "QtProgram.h"
+#include "QtWait.h"
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
@@ -26,7 +27,7 @@ protected:
     {
         app = StartProgram(form);
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidgetOf(*form)->windowHandle()));
+        ASSERT_TRUE(WaitForWindowActive(QtWidgetOf(*form)->windowHandle()));
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 // The window's system colours: the desktop's where a theme sets them, the classic light ones
 // where none does.
 #include "QtProgram.h"
+#include "QtWait.h"
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
@@ -101,7 +102,7 @@ TEST_P(WindowColours, FollowTheDesktop)
     app = StartProgram(form);
     app->Backend()->ShowForm(*form);
     QWidget* window = QtWidgetOf(*form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle()));
+    ASSERT_TRUE(WaitForWindowActive(window->windowHandle()));
 
     const QImage frame = window->grab().toImage();
     EXPECT_EQ(frame.pixel(3, 3), 0xFF000000u | row.face) << "window";

@@ -6,6 +6,7 @@
 // NEJI_ENDURANCE_CHANGES overrides the number of changes (default: 10,000, a few seconds in
 // the optimised build and some fifteen under the sanitizers).
 #include "QtProgram.h"
+#include "QtWait.h"
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
 #include "ui/qt/QtBackend.h"
@@ -85,7 +86,7 @@ protected:
         });
         app = StartProgram(form);
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        ASSERT_TRUE(WaitForWindowActive(Window()));
     }
 
     void TearDown() override
@@ -145,12 +146,12 @@ protected:
         FocusCombo();
         Key(Qt::Key_F4);
         QAbstractItemView* view = Combo()->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+        ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
         QTest::keyClick(view, Qt::Key_Home);
         for (int n = std::uniform_int_distribution<int>(0, Combo()->count() - 1)(random); n > 0; --n)
             QTest::keyClick(view, Qt::Key_Down);
         QTest::keyClick(view, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+        ASSERT_TRUE(WaitFor([&] { return !view->isVisible(); }));
     }
 
     void ClickKind(std::mt19937& random)

@@ -3,6 +3,7 @@
 // layout stays the same in logical pixels, every caption fits its control, and the drawings
 // are painted from pictures of the display's own density.
 #include "QtProgram.h"
+#include "QtWait.h"
 #include "base/Resources.h"
 #include "forms/Quorvel_.h"
 #include "ui/Application.h"
@@ -68,7 +69,7 @@ protected:
     {
         app = StartProgram(form);
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()->windowHandle()));
+        ASSERT_TRUE(WaitForWindowActive(Window()->windowHandle()));
     }
 
     void TearDown() override
@@ -179,7 +180,7 @@ namespace {
 // for pixel, for the main window and for the message boxes (the application's icon).
 TEST_F(ScaledWindow, TheIconGivesTheDrawnImagesAtTheDisplaysFactor)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!Window()->windowIcon().isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->windowIcon().isNull(), ScaledMs(5000));
     ASSERT_DOUBLE_EQ(qApp->devicePixelRatio(), WantedRatio());
     const std::vector<QImage> drawn = ReadIcoImages(LookupResource("MAINICON.ico"));
     ASSERT_EQ(drawn.size(), 9u);

@@ -3,6 +3,7 @@
 // widget, the wheel and clicks on the widgets under the pointer; what each step must show is
 // read back from the widgets.
 #include "QtProgram.h"
+#include "QtWait.h"
 #include "support/Scenario.h"
 #include "ui/qt/QtConvert.h"
 #include "ui/qt/QtPeerWidgets.h"
@@ -62,7 +63,7 @@ public:
         QGuiApplication::clipboard()->clear();
         FApp = StartProgram(FForm);
         FApp->Backend()->ShowForm(*FForm);
-        if (!QTest::qWaitForWindowActive(Widget(*FForm))) throw std::runtime_error("the window did not become active");
+        if (!WaitForWindowActive(Widget(*FForm))) throw std::runtime_error("the window did not become active");
     }
 
     void Finish() override
@@ -142,7 +143,7 @@ public:
         const QModelIndex entry = view->model()->index(index, 0);
         view->scrollTo(entry);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(entry).center());
-        if (!QTest::qWaitFor([&] { return !view->isVisible(); })) throw std::runtime_error("the list stayed open");
+        if (!WaitFor([&] { return !view->isVisible(); })) throw std::runtime_error("the list stayed open");
     }
 
     TObserved Observe() override

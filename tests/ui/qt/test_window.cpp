@@ -1,5 +1,6 @@
 // The main window behind real Qt widgets, driven by real key and mouse events.
 #include "QtProgram.h"
+#include "QtWait.h"
 #include "base/Resources.h"
 #include "base/NumberFormat.h"
 #include "forms/Quorvel_.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -116,7 +118,7 @@ protected:
     void Show()
     {
         app->Backend()->ShowForm(*form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        ASSERT_TRUE(WaitForWindowActive(Window()));
     }
 
     QWidget* Window() const { return QtWidgetOf(*form); }
@@ -277,26 +279,59 @@ TEST_F(QtWindow, SelectingWithTheKeysReachesTheControl)
     }
 }
 
+// Once a menu has closed, the window it opened from is the active one again and its focus
+// is back.
+void WaitForTheWindowAfterItsMenu(QWidget& inside)
+{
+    ASSERT_TRUE(WaitFor([&] {
+        return !QApplication::activePopupWidget() && QApplication::activeWindow() == inside.window() &&
+               QApplication::focusWidget() != nullptr;
+    })) << "the window is not active again after its menu";
+}
+
+// Opens the edit's own context menu and hands it to act once it is up: shown and activated by
+// the platform. (An activation that arrived only after the menu had closed would make the
+// closed menu the active window, leaving the main window without focus.) act closes the menu;
+// one that never came up is closed here. False when act was not called.
+bool WithTheEditsMenu(QLineEdit& edit, const std::function<void(QMenu&)>& act)
+{
+    bool done = false;
+    QElapsedTimer waited;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu && menu->isVisible() && QGuiApplication::focusWindow() == menu->windowHandle()) {
+            poll.stop();
+            act(*menu);
+            done = true;
+        } else if (waited.elapsed() > ScaledMs(kWaitLimitMs)) {
+            poll.stop();
+            if (menu) menu->close();
+        }
+    });
+    waited.start();
+    poll.start(10);
+    // The menu runs its own event loop until it closes.
+    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&edit, &open);
+    WaitFor([&] { return !poll.isActive(); });
+    poll.stop();
+    return done;
+}
+
 // Opens the edit's own context menu and chooses its paste.
 void PasteFromMenu(QLineEdit& edit)
 {
-    bool pasted = false;
-    // The menu opens from the event; its paste is chosen once it is up.
-    QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(WithTheEditsMenu(edit, [](QMenu& menu) {
         QAction* paste = nullptr;
-        for (QAction* action : menu->actions())
+        for (QAction* action : menu.actions())
             if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
-        menu->close();
+        menu.close();
         ASSERT_NE(paste, nullptr);
         ASSERT_TRUE(paste->isEnabled());
         paste->trigger();
-        pasted = true;
-    });
-    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(&edit, &open);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pasted; }));
+    })) << "the edit's menu did not come up";
+    WaitForTheWindowAfterItsMenu(edit);
 }
 
 // Opens the edit's own context menu and reports whether its Undo and Redo are enabled;
@@ -304,26 +339,20 @@ void PasteFromMenu(QLineEdit& edit)
 std::pair<bool, bool> UndoRedoInMenu(QLineEdit& edit, const char* choose = nullptr)
 {
     std::pair<bool, bool> enabled{};
-    bool done = false;
-    QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(WithTheEditsMenu(edit, [&](QMenu& menu) {
         QAction *undo = nullptr, *redo = nullptr, *chosen = nullptr;
-        for (QAction* action : menu->actions()) {
+        for (QAction* action : menu.actions()) {
             if (action->text().startsWith(QStringLiteral("&Undo"))) undo = action;
             if (action->text().startsWith(QStringLiteral("&Redo"))) redo = action;
             if (choose && action->text().startsWith(QLatin1String(choose))) chosen = action;
         }
-        menu->close();
+        menu.close();
         ASSERT_NE(undo, nullptr);
         ASSERT_NE(redo, nullptr);
         enabled = {undo->isEnabled(), redo->isEnabled()};
         if (chosen) chosen->trigger();
-        done = true;
-    });
-    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(&edit, &open);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    })) << "the edit's menu did not come up";
+    WaitForTheWindowAfterItsMenu(edit);
     return enabled;
 }
 
@@ -466,7 +495,7 @@ TEST_F(QtWindow, MiddleClickPastesTheFirstLineAndKeepsTheRest)
     Show();
     const QPoint at = CaretAfterM();
     QGuiApplication::clipboard()->setText(Q(u"abc\r\ndef"), QClipboard::Selection);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == Q(u"abc\r\ndef"); }));
+    ASSERT_TRUE(WaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == Q(u"abc\r\ndef"); }));
     changes = 0;
     QTest::mouseClick(Combo()->lineEdit(), Qt::MiddleButton, Qt::NoModifier, at);
     EXPECT_EQ(form->cboxTapSize->Text(), UnicodeString(u"Mabc10×1.5"));
@@ -489,13 +518,13 @@ TEST_F(QtWindow, ChoosingFromTheOpenListWithTheMouse)
         changes = 0;
         Key(Qt::Key_Down, Qt::AltModifier);
         QAbstractItemView* view = Combo()->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); })) << c.name;
+        ASSERT_TRUE(WaitFor([&] { return view->isVisible(); })) << c.name;
         // Qt ignores a release that follows the opening too closely.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         const QModelIndex index = view->model()->index(c.row, 0);
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); })) << c.name;
+        ASSERT_TRUE(WaitFor([&] { return !view->isVisible(); })) << c.name;
         const UnicodeString& entry = form->cboxTapSize->Items()[c.row];
         EXPECT_EQ(form->cboxTapSize->Text(), entry) << c.name;
         EXPECT_EQ(form->cboxTapSize->ItemIndex(), c.row) << c.name;
@@ -517,13 +546,13 @@ TEST_F(QtWindow, TheOpenListFollowsTheKeysNotTheMouse)
     QAbstractItemView* view = Combo()->view();
     const auto open = [&] {
         Key(Qt::Key_Down, Qt::AltModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+        ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
     };
     const auto hover = [&](int row) {
         const QModelIndex index = view->model()->index(row, 0);
         view->scrollTo(index);
         QTest::mouseMove(view->viewport(), view->visualRect(index).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->currentIndex().row() == row; })) << "hover " << row;
+        ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == row; })) << "hover " << row;
     };
     struct Step {
         const char* name;
@@ -551,7 +580,7 @@ TEST_F(QtWindow, TheOpenListFollowsTheKeysNotTheMouse)
     for (const Step& step : steps) {
         step.act();
         if (!step.open) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); })) << step.name;
+            ASSERT_TRUE(WaitFor([&] { return !view->isVisible(); })) << step.name;
         }
         const TComboBox& box = *form->cboxTapSize;
         EXPECT_EQ(view->isVisible(), step.open) << step.name;
@@ -575,10 +604,10 @@ TEST_F(QtWindow, ReturnAndLeavingTheBoxChooseNothing)
     FocusCombo();
     Key(Qt::Key_F4);
     QAbstractItemView* view = Combo()->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return !view->isVisible(); }));
     ASSERT_EQ(changes, 1);
     const int chosenIndex = form->cboxTapSize->ItemIndex();
     ASSERT_GE(chosenIndex, 0);
@@ -734,7 +763,7 @@ TEST_F(QtWindow, AFailingHandlerShowsTheErrorOnceAndTheWindowGoesOn)
     ExpectWidgetsShowControls();
 
     form->cboxTapSize->OnChange = working;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    ASSERT_TRUE(WaitForWindowActive(Window()));
     Type("1");
     EXPECT_EQ(boxes.size(), 1u);
     ExpectEdits(u"10", u"16", u"10");
@@ -806,7 +835,7 @@ TEST_F(QtWindow, TheWindowIconHasEveryImageOfTheIconFile)
 {
     Show();
     // The icon follows right after the first frame.
-    QTRY_VERIFY_WITH_TIMEOUT(!Window()->windowIcon().isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->windowIcon().isNull(), ScaledMs(5000));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     const QList<QSize> sizes = Window()->windowIcon().availableSizes();
     const QList<QSize> expected = {{16, 15},   {24, 23},   {32, 31},   {48, 47},  {64, 63},
@@ -826,7 +855,7 @@ TEST_F(QtWindow, OnX11TheWindowAndTheErrorBoxGetTheDrawnIcon)
     Show();
     const std::vector<QImage> drawn = ReadIcoImages(LookupResource("MAINICON.ico"));
     ASSERT_EQ(drawn.size(), 9u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !X11Icon(*Window()).empty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !X11Icon(*Window()).empty(); }, 5000));
     EXPECT_EQ(X11Icon(*Window()), drawn);
 
     FocusCombo();

@@ -2,6 +2,7 @@
 // Waiting in the Win32 backend tests: the thread's messages are handled as the event loop
 // handles them while the test waits for what they bring about.
 
+#include "support/TimeScale.h"
 #include "ui/Form.h"
 #include "ui/win32/Win32Backend.h"
 
@@ -11,10 +12,11 @@
 #include <functional>
 #include <memory>
 
-// Handles messages until done() holds, for at most five seconds; false when it never did.
+// Handles messages until done() holds, for at most five seconds times the tests' time factor
+// (support/TimeScale.h), which only a hang runs into; false when it never did.
 inline bool WaitFor(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(5));
     while (true) {
         Win32ProcessMessages();
         if (done()) return true;

@@ -44,10 +44,11 @@ std::string ClassOf(HWND window)
 }
 
 // Handles messages until nothing has arrived for a while: the backend's own posted follow-ups
-// (the list's settling) and the system's are done.
+// (the list's settling) and the system's are done. A queue that never falls quiet is left
+// after three seconds times the tests' time factor.
 void Settle()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(3));
     while (std::chrono::steady_clock::now() < deadline) {
         Win32ProcessMessages();
         if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 40, QS_ALLINPUT) == WAIT_TIMEOUT) return;

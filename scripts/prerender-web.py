@@ -36,6 +36,9 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
+# (beside this script)
+from time_scale import scaled  # noqa: E402
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 
 SAVE = r"""
@@ -94,7 +97,8 @@ def main():
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False})
         driver.get("http://127.0.0.1:%d/" % httpd.server_address[1])
-        end = time.time() + 30
+        # 30 s times the tests' time factor: the build runs in the test command on busy machines too.
+        end = time.time() + scaled(30)
         while not driver.execute_script("return !!document.getElementById('neji-cboxTapSize')"):
             if time.time() > end:
                 raise SystemExit("prerender-web: the program did not start")

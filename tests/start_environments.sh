@@ -30,6 +30,8 @@ trap 'exit 130' INT TERM HUP
 # A virtual X display of our own for the rows that need one that answers.
 XDISPLAY=""
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/private-display.sh"
+# A start that hangs is ended after 20 s times the tests' time factor.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/time-scale.sh"
 if start_private_display "$WORK" -noreset -screen 0 1024x768x24 2>/dev/null; then
     XVFB_PID=$PRIVATE_DISPLAY_PID
     XDISPLAY=$DISPLAY
@@ -82,7 +84,7 @@ row() {
     for var in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
         [[ -n ${!var:-} ]] && sanitizers+=("$var=${!var}")
     done
-    timeout 20 env -i PATH="$PATH" HOME="$WORK" LANG=C.UTF-8 XDG_RUNTIME_DIR="$WORK/runtime" "${sanitizers[@]}" "${vars[@]}" \
+    timeout "$(neji_scaled 20)" env -i PATH="$PATH" HOME="$WORK" LANG=C.UTF-8 XDG_RUNTIME_DIR="$WORK/runtime" "${sanitizers[@]}" "${vars[@]}" \
         "$PROGRAM" "${args[@]}" >"$WORK/out" 2>"$WORK/err" </dev/null || status=$?
     local problems=() check
     ((status == want)) || problems+=("exit status $status, expected $want")

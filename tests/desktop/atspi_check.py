@@ -16,7 +16,10 @@ import time
 
 import pyatspi
 
-TIMEOUT = 20  # seconds for the program to appear or to react
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from time_scale import scaled  # noqa: E402
+
+TIMEOUT = 20  # seconds for the program to appear or to react, times the tests' time factor
 
 
 def fail(message):
@@ -25,7 +28,7 @@ def fail(message):
 
 
 def wait_for(what, probe, timeout=TIMEOUT):
-    end = time.monotonic() + timeout
+    end = time.monotonic() + scaled(timeout)
     while True:
         try:
             value = probe()
@@ -133,7 +136,7 @@ def main():
     finally:
         process.terminate()
         try:
-            process.wait(timeout=10)
+            process.wait(timeout=scaled(10))
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()

@@ -31,6 +31,9 @@ trap cleanup EXIT
 
 fail() { echo "run_desktop: FAIL: $*" >&2; exit 1; }
 
+# Every limit below is a number of seconds times the tests' time factor.
+source "$HERE/../../scripts/time-scale.sh"
+
 # A display of our own. -noreset keeps the resources set with xrdb when the last client
 # leaves.
 source "$HERE/../../scripts/private-display.sh"
@@ -48,7 +51,9 @@ start() {
   env "$@" "$PROGRAM" >"$work/app.log" 2>&1 &
   app_pid=$!
   window=""
-  for _ in $(seq 200); do
+  local end
+  end=$(neji_deadline 20)
+  while neji_before "$end"; do
     window=$(xdotool search --name '^ネジ規格$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; fail "the program ended at start"; }
@@ -60,10 +65,7 @@ start() {
 # The window's _NET_WM_ICON, once the program has handed it over (just after the first
 # frame), against the icon file.
 icon_is_exact() {
-  for _ in $(seq 50); do
-    xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q "not found" || break
-    sleep 0.1
-  done
+  neji_wait_for 5 bash -c '! xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q "not found"' - "$window" || true
   /usr/bin/python3 "$HERE/icon_check.py" "$window" "$ICON"
 }
 
@@ -76,8 +78,9 @@ stop() {
 # The colour of a screen pixel as RRGGBB, once it is that colour (the first frames may
 # still be on their way), or whatever it is after a few seconds.
 pixel_becomes() {
-  local x=$1 y=$2 want=$3 got=""
-  for _ in $(seq 50); do
+  local x=$1 y=$2 want=$3 got="" end
+  end=$(neji_deadline 5)
+  while neji_before "$end"; do
     got=$(/usr/bin/import -silent -window root -crop "1x1+$x+$y" +repage -depth 8 txt:- | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | head -n 1)
     [ "${got^^}" = "$want" ] && return 0
     sleep 0.1
@@ -88,7 +91,7 @@ pixel_becomes() {
 
 echo "== AT-SPI"
 set_dpi 96
-timeout 120 dbus-run-session -- /usr/bin/python3 "$HERE/atspi_check.py" "$PROGRAM" 2>"$work/atspi.log" \
+timeout "$(neji_scaled 120)" dbus-run-session -- /usr/bin/python3 "$HERE/atspi_check.py" "$PROGRAM" 2>"$work/atspi.log" \
   || { grep -v -e 'dbus-daemon' -e 'SpiRegistry' "$work/atspi.log" >&2; fail "AT-SPI check"; }
 echo "ok: radio buttons, labelled edits, the size box's description, the drawing's name, for both kinds"
 
@@ -100,7 +103,8 @@ for row in "96 582x633" "144 873x950" "192 1164x1266"; do
   set_dpi "$dpi"
   start
   got=""
-  for _ in $(seq 50); do
+  end=$(neji_deadline 5)
+  while neji_before "$end"; do
     got=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
     [ "$got" = "$want" ] && break
     sleep 0.1

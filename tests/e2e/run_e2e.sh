@@ -29,6 +29,9 @@ if [[ $PROGRAM == *.exe ]]; then
     fi
 fi
 
+# Every limit below is a number of seconds times the tests' time factor.
+source "$SOURCE_DIR/scripts/time-scale.sh"
+
 for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo wmctrl xclip python3 \
             /usr/bin/import /usr/bin/convert /usr/bin/compare; do
     if ! command -v "$tool" >/dev/null; then
@@ -61,10 +64,7 @@ stop() {  # PID...: TERM, then KILL after 3 s
     done
     for pid in "$@"; do
         [[ -n $pid ]] || continue
-        for _ in $(seq 30); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
+        neji_wait_for 3 bash -c "! kill -0 $pid 2>/dev/null" || true
         kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -97,16 +97,9 @@ summary() {
 }
 fatal() { fail "$*"; summary || exit 1; exit 1; }
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or time runs out.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while true; do
-        "$@" && return 0
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or SECONDS times
+# the tests' time factor have passed.
+wait_for() { neji_wait_for "$@"; }
 
 # ---------------------------------------------------------------------------------------
 # Display, window manager, program
@@ -163,8 +156,8 @@ find_window() {
     [[ -n $WIN ]] && xwininfo -id "$WIN" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 WIN=""
-wait_for 20 find_window || fatal "no window named ネジ規格 within 20 s"
-timeout 5 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+wait_for 20 find_window || fatal "no window named ネジ規格 within $(neji_scaled 20) s"
+timeout "$(neji_scaled 5)" xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
 wait_for 5 test "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" || true
 
 # Client origin on the screen.
@@ -233,15 +226,16 @@ put_clipboard() {  # TEXT: what the clipboard holds from now on
     stop "$CLIP_PID"
     printf '%s' "$1" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
     CLIP_PID=$!
-    wait_for 3 test "$(timeout 2 xclip -selection clipboard -o 2>/dev/null)" = "$1"
+    wait_for 3 test "$(timeout "$(neji_scaled 2)" xclip -selection clipboard -o 2>/dev/null)" = "$1"
 }
 put_marker() { put_clipboard "$MARKER"; }
 copy_text() {  # the text of the focused field ("" if nothing could be copied)
-    local text
+    local text end
     put_marker || true
     xdotool key --delay 40 ctrl+a ctrl+c
-    for _ in $(seq 15); do
-        text=$(timeout 2 xclip -selection clipboard -o 2>/dev/null) || text=$MARKER
+    end=$(neji_deadline 2)
+    while neji_before "$end"; do
+        text=$(timeout "$(neji_scaled 2)" xclip -selection clipboard -o 2>/dev/null) || text=$MARKER
         if [[ $text != "$MARKER" ]]; then
             printf '%s' "$text"
             return 0
@@ -260,11 +254,12 @@ read_edits() {
     EDITS="$(text_at 403 52)|$(text_at 403 120)|$(text_at 403 184)"
 }
 expect_edits() {  # M D H: waits (bounded) until the edits read so
-    local want="$1|$2|$3" deadline=$((SECONDS + 6))
+    local want="$1|$2|$3" end
+    end=$(neji_deadline 6)
     while true; do
         read_edits
         [[ $EDITS == "$want" ]] && return 0
-        ((SECONDS < deadline)) || return 1
+        neji_before "$end" || return 1
         sleep 0.2
     done
 }
@@ -299,10 +294,7 @@ ICON_SIZES="16x15 24x23 32x31 48x47 64x63 96x95 144x143 192x191 256x255"
 ((WINE)) && ICON_SIZES="16x16 32x32"
 
 # The program hands its icon over right after the first frame: wait for it, bounded.
-for _ in $(seq 50); do
-  xprop -id "$WIN" _NET_WM_ICON 2>/dev/null | grep -q "not found" || break
-  sleep 0.1
-done
+wait_for 5 bash -c '! xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q "not found"' - "$WIN" || true
 xprop -len 100000000 -id "$WIN" -notype -f _NET_WM_ICON 32c ' $0+\n' _NET_WM_ICON >"$WORK/icon.txt" 2>&1 || true
 icon_result=$(python3 - "$WORK/icon.txt" $ICON_SIZES <<'EOF'
 import re, sys
@@ -476,7 +468,7 @@ fi
 expect_end() {
     local status=0
     if ! wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null"; then
-        fail "$1. the program still runs 10 s after this: $2"
+        fail "$1. the program still runs $(neji_scaled 10) s after this: $2"
         return
     fi
     wait "$APP_PID" || status=$?
@@ -503,7 +495,7 @@ if wait_for 20 find_window; then
     xdotool windowclose "$WIN" || true
     expect_end j "the window destroyed by another client"
 else
-    fail "j. the program started again showed no window within 20 s"
+    fail "j. the program started again showed no window within $(neji_scaled 20) s"
 fi
 
 summary

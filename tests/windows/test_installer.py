@@ -30,6 +30,9 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+# Every limit of a wait below is a number of seconds times the tests' time factor.
+from time_scale import scaled  # noqa: E402
 from check_exe import COPYRIGHT, PRODUCT, PUBLISHER, PeFile, project_version, version_record  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -110,7 +113,7 @@ def ansiz(data, at):
 
 def wine(*args, timeout=120):
     return subprocess.run([WINE, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          timeout=timeout)
+                          timeout=scaled(timeout))
 
 
 def unix_path(windows_path):
@@ -195,7 +198,7 @@ def check_nsis(name, data, version, wizard):
 
 def windows_named(name, timeout=30):
     """Window ids whose title contains name, waiting up to timeout seconds for one."""
-    deadline = time.time() + timeout
+    deadline = time.time() + scaled(timeout)
     while time.time() < deadline:
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
@@ -321,7 +324,7 @@ def uninstall_handed_over(machine):
 
 def wait_for_nothing_left(machine, timeout=30):
     t = time.time()
-    while time.time() < t + timeout and (os.path.exists(machine.install_dir_unix)
+    while time.time() < t + scaled(timeout) and (os.path.exists(machine.install_dir_unix)
                                          or machine.temp_entries() - machine.temp_before):
         time.sleep(0.25)
     print("   (the folder and %%TEMP%%'s additions gone %.1f s after)" % (time.time() - t))
@@ -339,7 +342,7 @@ def start_installed(machine):
         check("the installed program's window " + PRODUCT + " appears", bool(found))
         if found:
             subprocess.run(["wmctrl", "-i", "-c", hex(found[0])], check=False)
-        return program.wait(timeout=30)
+        return program.wait(timeout=scaled(30))
     finally:
         if program.poll() is None:
             program.kill()
@@ -361,7 +364,7 @@ def refuse_interactively(setup, older, newer):
               "no window titled %s %s" % (PRODUCT, older))
         if boxes:
             subprocess.run(["xdotool", "windowactivate", "--sync", str(boxes[0]), "key", "Return"], check=False)
-        return installer.wait(timeout=30)
+        return installer.wait(timeout=scaled(30))
     finally:
         if installer.poll() is None:
             installer.kill()
@@ -378,7 +381,7 @@ def start_while_running(machine, *command):
     finally:
         subprocess.run(["wmctrl", "-c", PRODUCT], check=False)
         try:
-            program.wait(timeout=30)
+            program.wait(timeout=scaled(30))
         except subprocess.TimeoutExpired:
             program.kill()
             program.wait()
@@ -456,7 +459,7 @@ def build_newer(version, work):
     check("the exe built at %s reads back as %s (version record, manifest)" % (version, version),
           result.returncode == 0, result.stdout.strip())
     answer = subprocess.run([WINE, exe, "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            timeout=60)
+                            timeout=scaled(60))
     check("the exe built at %s: --version prints NejiKikaku %s" % (version, version),
           answer.returncode == 0 and answer.stdout.decode(errors="replace").replace("\r", "") == "NejiKikaku %s\n" % version,
           "%d %r" % (answer.returncode, answer.stdout))

@@ -17,6 +17,8 @@ version=${2:?usage: test_start.sh PROGRAM.exe VERSION}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+# Every limit below is a number of seconds times the tests' time factor.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/time-scale.sh"
 
 # The program's window as the window manager manages it (a window of that name it does not
 # manage, or not yet, would have no state to read and could not be closed through it).
@@ -25,13 +27,15 @@ managed_window() { wmctrl -l 2>/dev/null | awk '/ネジ規格/ {print $1; exit}'
 # Closes the program's window as a user would, again until the window manager has none left
 # (a close sent before the window is managed reaches nobody), and waits for the program to end.
 close_program() {
-  for _ in $(seq 100); do
+  local end
+  end=$(neji_deadline 10)
+  while neji_before "$end"; do
     [[ -z $(managed_window) ]] && break
     wmctrl -c 'ネジ規格' 2>/dev/null || true
     sleep 0.1
   done
-  if ! timeout 60 "$NEJI_WINESERVER" -w 2>/dev/null; then
-    echo "FAIL $1: the program has not ended a minute after its window was closed" >&2
+  if ! timeout "$(neji_scaled 60)" "$NEJI_WINESERVER" -w 2>/dev/null; then
+    echo "FAIL $1: the program has not ended $(neji_scaled 60) s after its window was closed" >&2
     "$NEJI_WINESERVER" -k 2>/dev/null || true
     failed=1
   fi
@@ -52,7 +56,7 @@ Any other argument is ignored.'
 answer() {
   local name=$1 want=$2 status=0 got
   shift 2
-  timeout 60 "$@" >"$work/out" 2>"$work/err" || status=$?
+  timeout "$(neji_scaled 60)" "$@" >"$work/out" 2>"$work/err" || status=$?
   got=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/out")
   if [[ $status -ne 0 || $got != "$want" || -n $(managed_window) ]]; then
     echo "FAIL $name: status $status (want 0), window '$(managed_window)', output:" >&2
@@ -69,7 +73,7 @@ answer "the first of --version and --help counts" "NejiKikaku $version" "$NEJI_W
 # A terminal: wine gives the program a console of its own on it.
 answer "--version on a terminal (a console)" "NejiKikaku $version" script -qec "'$NEJI_WINE' '$exe' --version" /dev/null
 status=0
-timeout 60 "$NEJI_WINE" "$exe" --version >&- 2>/dev/null || status=$?
+timeout "$(neji_scaled 60)" "$NEJI_WINE" "$exe" --version >&- 2>/dev/null || status=$?
 if [[ $status -ne 1 || -n $(managed_window) ]]; then
   echo "FAIL --version to a closed output: status $status (want 1), window '$(managed_window)'" >&2
   close_program "--version to a closed output"
@@ -82,7 +86,8 @@ fi
 "$NEJI_WINE" start /wait /unix "$exe" --version >/dev/null 2>&1 &
 box_pid=$!
 box=""
-for _ in $(seq 300); do
+end=$(neji_deadline 30)
+while neji_before "$end"; do
   box=$(wmctrl -l 2>/dev/null | awk '/ネジ規格/ {print $1; exit}')
   [[ -n $box ]] && break
   sleep 0.1
@@ -90,7 +95,7 @@ done
 status=0
 if [[ -n $box ]]; then
   xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
-  timeout 30 tail --pid="$box_pid" -f /dev/null || true
+  timeout "$(neji_scaled 30)" tail --pid="$box_pid" -f /dev/null || true
   wait "$box_pid" || status=$?
 fi
 if [[ -z $box || $status -ne 0 ]]; then
@@ -112,7 +117,8 @@ for row in "${cases[@]}"; do
   IFS='|' read -r name option want <<<"$row"
   "$NEJI_WINE" start $option /unix "$exe" >"$work/start.log" 2>&1 &
   id=""
-  for _ in $(seq 400); do
+  end=$(neji_deadline 40)
+  while neji_before "$end"; do
     id=$(managed_window)
     [[ -n $id ]] && break
     sleep 0.1
@@ -120,7 +126,8 @@ for row in "${cases[@]}"; do
   state=""
   if [[ -n $id ]]; then
     # The window manager settles the state shortly after the window maps.
-    for _ in $(seq 30); do
+    end=$(neji_deadline 3)
+    while neji_before "$end"; do
       state=$(xprop -id "$id" _NET_WM_STATE 2>/dev/null | sed -n 's/^_NET_WM_STATE(ATOM) = //p')
       [[ $state == "$want" ]] && break
       sleep 0.1
@@ -137,7 +144,7 @@ for row in "${cases[@]}"; do
 done
 # No display, last, so that the starts above meet the session as a user's start would.
 status=0
-env -u DISPLAY timeout 60 "$NEJI_WINE" "$exe" 2>"$work/err" >/dev/null || status=$?
+env -u DISPLAY timeout "$(neji_scaled 60)" "$NEJI_WINE" "$exe" 2>"$work/err" >/dev/null || status=$?
 # wine's own complaints about the missing display are not the program's; the C runtime
 # ends the line with CR LF.
 message=$(tr -d '\r' <"$work/err" | grep -a '^Nejikikaku: ' || true)

@@ -41,8 +41,12 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import scenarios
-import web_scenarios
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+# Every limit of a wait below is a number of seconds times the tests' time factor.
+from time_scale import scaled  # noqa: E402
+
+import scenarios  # noqa: E402
+import web_scenarios  # noqa: E402
 
 TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scenarios")
 
@@ -77,7 +81,7 @@ class HoldingHandler(QuietHandler):
 
     def do_GET(self):
         if self.held and self.path.split("?")[0].endswith("/" + self.held[0]):
-            self.held[1].wait(60)
+            self.held[1].wait(scaled(60))
         super().do_GET()
 
 
@@ -111,7 +115,11 @@ def make_driver(width=700, height=760):
         options.add_argument(arg)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     service = Service(os.environ.get("NEJI_CHROMEDRIVER", "/usr/bin/chromedriver"))
-    return webdriver.Chrome(service=service, options=options)
+    driver = webdriver.Chrome(service=service, options=options)
+    # WebDriver's own limits for a page's load and an asynchronous script (300 s and 30 s).
+    driver.set_page_load_timeout(scaled(300))
+    driver.set_script_timeout(scaled(30))
+    return driver
 
 
 class Page:
@@ -139,7 +147,7 @@ class Page:
         return self.d.execute_script(script, *args)
 
     def wait(self, condition, what, timeout=10):
-        end = time.time() + timeout
+        end = time.time() + scaled(timeout)
         while time.time() < end:
             try:
                 if condition():
@@ -501,7 +509,7 @@ def case_double_size_stalled(p):
         start = time.time()
         p.open(server.url, ratio=2)
         p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the 1x drawing", timeout=20)
-        assert time.time() - start < 15, time.time() - start
+        assert time.time() - start < scaled(15), time.time() - start
         p.focus_box_by_tab()
         p.keys("M", "8")
         p.expect(text="M8×1.25", m="8", d="13", h="8")

@@ -13,6 +13,8 @@ values, the checked radio button and the drawing on show, the labels' texts.
 import time
 
 import scenarios
+# The tests' time factor (test_web.py puts scripts/ on the path).
+from time_scale import scaled
 
 PLATFORM = "web"
 
@@ -200,7 +202,8 @@ class Driver:
         # The list is scrolled by the wheel over it until the entry shows, as a visitor does,
         # and clicked once it stands still (the browser scrolls smoothly).
         last = None
-        for _ in range(100):
+        end = time.monotonic() + scaled(5)
+        while time.monotonic() < end:
             x, y, whole = self.centre(option, listbox)
             if whole and last == (x, y):
                 self.click_at(x, y)

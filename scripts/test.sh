@@ -10,12 +10,13 @@
 #                 window, the check of a JPEG file's compressed data), each for a bounded number
 #                 of inputs (scripts/fuzz-runs.sh; scripts/soak.sh has the long runs);
 #   windows       the Windows program: both exes cross-built (scripts/build-windows.sh), their
-#                 files read back (format, imports, icon, manifest, version record, resources),
-#                 and the 64-bit tests run under wine64 on a virtual display (this machine
-#                 cannot run the 32-bit exe); then the downloads (scripts/package-windows.sh):
-#                 read back, and the installer under wine64 through install, start, upgrade to a
-#                 build at the next version, refused downgrade, refused and real uninstall; the
-#                 code-signing step with a test certificate;
+#                 files read back (format, imports, icon, manifest, version record, resources);
+#   wine          the 64-bit tests run under wine64 on a virtual display (this machine cannot
+#                 run the 32-bit exe);
+#   installer     the downloads (scripts/package-windows.sh): read back, and the installer
+#                 under wine64 through install, start, upgrade to a build at the next version,
+#                 refused downgrade, refused and real uninstall; the code-signing step with a
+#                 test certificate;
 #   web           the browser program: built with emscripten (scripts/build-web.sh), its unit and
 #                 form tests run under node, its backend and end-to-end tests in headless
 #                 Chromium (tests/ui/web/run_web_tests.sh: the scenario table with real keys,
@@ -105,9 +106,15 @@ stage_windows() {
       "out/windows/$arch/NejiKikaku.exe"
     python3 tests/windows/test_check_exe.py --arch "$arch" "out/windows/$arch/NejiKikaku.exe"
   done
+}
+
+stage_wine() {
   bash tests/windows/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir build-windows-x86_64 \
     --output-on-failure
   grep -h "^win32 scenarios:" build-windows-x86_64/Testing/Temporary/LastTest.log || true
+}
+
+stage_installer() {
   bash scripts/package-windows.sh
   # A prefix of its own: the installer test must start from a machine where nothing is installed.
   bash tests/windows/wine-env.sh --wm --timeout 900 --shell python3 tests/windows/test_installer.py out/windows
@@ -148,12 +155,14 @@ PLAN=(
   windows:includes
   release:includes
   web:includes
+  wine:windows
+  installer:windows
   second-run:includes
   asan:includes
   fuzz:includes
   version:includes
   package:release
-  downloads:package,windows,web
+  downloads:package,installer,web
   reproducible:downloads,second-run
 )
 
@@ -255,7 +264,8 @@ failed=()
 for name in "${ORDER[@]}"; do
   case ${STATE[$name]} in
     passed | failed)
-      printf 'stage %-13s %5d s  %s\n' "$name" "$((ENDED[$name] - STARTED[$name]))" "${STATE[$name]}" ;;
+      printf 'stage %-13s %5d s  %-6s  (from %d s to %d s)\n' "$name" "$((ENDED[$name] - STARTED[$name]))" \
+        "${STATE[$name]}" "$((STARTED[$name] - RUN_STARTED))" "$((ENDED[$name] - RUN_STARTED))" ;;
     omitted) printf 'stage %-13s     - s  not asked for\n' "$name" ;;
     *) printf 'stage %-13s     - s  not run (it needs %s)\n' "$name" "${NEEDS[$name]//,/, }" ;;
   esac

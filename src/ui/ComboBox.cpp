@@ -1,6 +1,7 @@
 #include "ui/ComboBox.h"
 
-#include "ui/Application.h"
+#include "ui/LayoutClass.h"
+#include "ui/WindowHost.h"
 
 #include <algorithm>
 
@@ -465,4 +466,26 @@ void TComboBox::ClearHistory()
     FUndo.clear();
     FRedo.clear();
     FRunOpen = false;
+}
+
+void TComboBox::DefineProperties(TLayoutProperties& p)
+{
+    TWinControl::DefineProperties(p);
+    p.Add<TComboBox>("Text", [](TComboBox& c, const TLayoutValue& v) { c.SetText(v.AsCaption()); });
+    p.Add<TComboBox>("ItemIndex", [](TComboBox& c, const TLayoutValue& v) {
+        const int index = v.AsInt();
+        if (index < -1 || index >= c.Items().Count()) throw TBadValue{"no such entry (Items come first)"};
+        c.SetItemIndex(index);
+    });
+    p.Add<TComboBox>("DropDownCount", [](TComboBox& c, const TLayoutValue& v) { c.SetDropDownCount(v.AsInt()); });
+    p.Add<TComboBox>("AutoComplete", [](TComboBox& c, const TLayoutValue& v) { c.SetAutoComplete(v.AsBool()); });
+    p.Add<TComboBox>("Items.Strings", [](TComboBox& c, const TLayoutValue& v) {
+        TStrings items;
+        for (const UnicodeString& s : v.AsStringList()) items.Add(s);
+        // Keep the text as it stands: loading the entries chooses none of them.
+        const UnicodeString text = c.Text();
+        c.SetItems(std::move(items));
+        c.SetText(text);
+    });
+    p.AddEvent("OnChange", &TComboBox::OnChange);
 }

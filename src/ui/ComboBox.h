@@ -27,6 +27,11 @@ class TComboBox : public TWinControl {
 public:
     TComboBox();
 
+    static constexpr const char* LayoutName = "TComboBox";
+    // TWinControl's properties, the text, the entries (Items.Strings, before ItemIndex), the
+    // chosen entry, the list's rows, the completion and OnChange.
+    static void DefineProperties(TLayoutProperties& properties);
+
     const TStrings& Items() const { return FItems; }
     void SetItems(TStrings items);
 

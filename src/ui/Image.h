@@ -5,6 +5,11 @@
 
 class TImage : public TControl {
 public:
+    static constexpr const char* LayoutName = "TImage";
+    // TControl's properties, AutoSize and the picture, a resource of the program named by
+    // Picture.Resource (with its double-size drawing "name@2x.ext" beside it, if there is one).
+    static void DefineProperties(TLayoutProperties& properties);
+
     const TPicture& Picture() const { return FPicture; }
     // doubleSize: the same picture at twice the size, for scaled displays (see TPicture).
     void SetPicture(std::shared_ptr<const TGraphic> graphic, std::shared_ptr<const TGraphic> doubleSize = nullptr);

@@ -1,6 +1,7 @@
 #include "ui/LabeledEdit.h"
 
-#include "ui/Application.h"
+#include "ui/LayoutClass.h"
+#include "ui/WindowHost.h"
 
 #include <algorithm>
 
@@ -68,4 +69,13 @@ void TLabeledEdit::PlaceLabel()
     FLabel.Left = Left();
     FLabel.Top = Top() - size.Height - FLabelSpacing;
     Changed(TChange::Label);
+}
+
+void TLabeledEdit::DefineProperties(TLayoutProperties& p)
+{
+    TWinControl::DefineProperties(p);
+    p.Add<TLabeledEdit>("Text", [](TLabeledEdit& c, const TLayoutValue& v) { c.SetText(v.AsCaption()); });
+    p.Add<TLabeledEdit>("EditLabel.Caption",
+                        [](TLabeledEdit& c, const TLayoutValue& v) { c.SetLabelCaption(v.AsCaption()); });
+    p.Add<TLabeledEdit>("LabelSpacing", [](TLabeledEdit& c, const TLayoutValue& v) { c.SetLabelSpacing(v.AsInt()); });
 }

@@ -13,6 +13,10 @@ class TLabeledEdit : public TWinControl {
 public:
     TLabeledEdit();
 
+    static constexpr const char* LayoutName = "TLabeledEdit";
+    // TWinControl's properties, the text, the label's caption and its spacing.
+    static void DefineProperties(TLayoutProperties& properties);
+
     const UnicodeString& Text() const { return FText; }
     void SetText(UnicodeString text);
 

@@ -1,5 +1,7 @@
 #include "ui/RadioButton.h"
 
+#include "ui/LayoutClass.h"
+
 #include <algorithm>
 
 void TRadioButton::SetChecked(bool checked)
@@ -73,4 +75,11 @@ void TRadioButton::RedrawGroup()
         sibling->Changed(TChange::Checked);
         sibling->Changed(TChange::TabStop);
     }
+}
+
+void TRadioButton::DefineProperties(TLayoutProperties& p)
+{
+    TWinControl::DefineProperties(p);
+    p.Add<TRadioButton>("Checked", [](TRadioButton& c, const TLayoutValue& v) { c.SetChecked(v.AsBool()); });
+    p.AddEvent("OnClick", &TRadioButton::OnClick);
 }

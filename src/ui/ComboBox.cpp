@@ -4,6 +4,7 @@
 #include "ui/WindowHost.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,6 +51,7 @@ void TComboBox::SetItemIndex(int index)
 
 void TComboBox::ChooseEntry(int index)
 {
+    FPendingHigh = 0;
     FItemIndex = index;
     FText = index >= 0 ? FItems[index] : UnicodeString();
     FSelStart = 0;
@@ -61,10 +63,22 @@ void TComboBox::SetSelection(int start, int length)
 {
     start = std::clamp(start, 0, FText.Length());
     length = std::clamp(length, 0, FText.Length() - start);
+    // Never between the halves of a pair: an edit there would leave each half on its own.
+    const std::u16string_view t = FText.view();
+    const auto inPair = [&](int at) {
+        return at > 0 && at < static_cast<int>(t.size()) && IsHighSurrogate(t[static_cast<size_t>(at - 1)]) &&
+               IsLowSurrogate(t[static_cast<size_t>(at)]);
+    };
+    int end = start + length;
+    if (inPair(start)) --start;
+    if (length == 0) end = start;
+    else if (inPair(end)) ++end;
+    length = end - start;
     if (start == FSelStart && length == FSelLength) return;
     FSelStart = start;
     FSelLength = length;
     FRunOpen = false;  // the next key edits somewhere else
+    FPendingHigh = 0;
     Changed(TChange::EditState);
 }
 
@@ -78,6 +92,7 @@ int TComboBox::MatchingItem(const UnicodeString& text) const
 
 bool TComboBox::EditTo(UnicodeString text, int caret)
 {
+    FPendingHigh = 0;
     text = LeftUnits(text, FMaxLength);
     const bool changed = text != FText;
     FText = std::move(text);
@@ -103,7 +118,32 @@ UnicodeString TComboBox::Inserted(const UnicodeString& inserted, int& caret) con
     return UnicodeString(std::move(n));
 }
 
+int TComboBox::VisibleRows() const { return std::clamp(FDropDownCount, 1, std::max(1, FItems.Count())); }
+
 void TComboBox::UserType(const UnicodeString& chars)
+{
+    std::u16string units(chars.view());
+    // A character outside the BMP may come a unit at a time: its high half waits here.
+    if (FPendingHigh && !units.empty() && IsLowSurrogate(units.front())) units.insert(units.begin(), FPendingHigh);
+    FPendingHigh = 0;
+    char16_t waiting = 0;
+    if (!units.empty() && IsHighSurrogate(units.back())) {
+        waiting = units.back();
+        units.pop_back();
+    }
+    TypeText(UnicodeString(std::move(units)));
+    FPendingHigh = waiting;
+}
+
+void TComboBox::UserCommit(const UnicodeString& text, int start, int length)
+{
+    start = std::clamp(start, 0, FText.Length());
+    length = std::clamp(length, 0, FText.Length() - start);
+    SetSelection(start, length);
+    UserType(text);
+}
+
+void TComboBox::TypeText(const UnicodeString& chars)
 {
     const UnicodeString fitting = FitRoom(CleanTypedText(chars, true));
     if (fitting.IsEmpty()) return;  // nothing typeable, or the box is full: the key is refused
@@ -211,6 +251,10 @@ void TComboBox::UserEditText(const UnicodeString& text, int caret)
         ++tail;
     size_t head = 0;
     while (head < before.size() - tail && head < now.size() - tail && before[head] == now[head]) ++head;
+    // The parts kept are whole characters: neither ends in half of a pair whose other half
+    // lies in what was inserted, which is cleaned of halves.
+    if (head > 0 && IsHighSurrogate(now[head - 1])) --head;
+    if (tail > 0 && IsLowSurrogate(now[now.size() - tail])) --tail;
 
     const std::u16string_view inserted = now.substr(head, now.size() - tail - head);
     const int room = FMaxLength - static_cast<int>(head + tail);
@@ -229,6 +273,44 @@ void TComboBox::UserEditText(const UnicodeString& text, int caret)
     }
     Record(std::move(was), TEditKind::Other);
     if (changed) Fire(OnChange);
+}
+
+void TComboBox::UserListClick(int index)
+{
+    if (index < 0 || index >= FItems.Count()) return;
+    SetDroppedDown(false);
+    UserChoose(index);
+}
+
+void TComboBox::UserListEnter(int index)
+{
+    if (index >= 0) UserHighlight(index);
+    SetDroppedDown(false);
+}
+
+void TComboBox::UserSetText(const UnicodeString& text)
+{
+    const std::u16string_view v = text.view();
+    const UnicodeString line = LeftUnits(CleanTypedText(UnicodeString(v.substr(0, v.find_first_of(u"\r\n"))), true), FMaxLength);
+    TEditState before = State();
+    const bool changed = EditTo(line, line.Length());
+    Record(std::move(before), TEditKind::Other);
+    if (changed) Fire(OnChange);
+}
+
+int TComboBox::UserChooseBeginningWith(const UnicodeString& prefix, int after)
+{
+    const int n = FItems.Count();
+    if (n == 0) return -1;
+    after = std::clamp(after, -1, n - 1);
+    for (int k = 1; k <= n; ++k) {
+        const int i = (after + k) % n;
+        if (BeginsWithIgnoringCase(FItems[i].view(), prefix.view())) {
+            UserChoose(i);
+            return i;
+        }
+    }
+    return -1;
 }
 
 void TComboBox::UserChoose(int index)
@@ -263,20 +345,33 @@ void TComboBox::FocusEnteredByTab()
 
 void TComboBox::UserStep(int delta)
 {
-    if (FItems.Count() == 0 || delta == 0) return;
+    const int n = FItems.Count();
+    if (n == 0 || delta == 0) return;
+    delta = std::clamp(delta, -n, n);
     int index;
     if (FItemIndex < 0)
-        index = delta > 0 ? 0 : -1;
+        index = delta > 0 ? delta - 1 : -1;
     else
-        index = std::clamp(FItemIndex + (delta > 0 ? 1 : -1), 0, FItems.Count() - 1);
+        index = std::clamp(FItemIndex + delta, 0, n - 1);
     if (index < 0 || index == FItemIndex) return;
     UserChoose(index);
 }
 
-bool TComboBox::UserWheel(int notches)
+bool TComboBox::UserWheel(double notches)
 {
-    if (notches == 0 || FDroppedDown || !CurrentInputTraits().WheelSteps || !Focused()) return false;
-    UserStep(notches > 0 ? -1 : +1);
+    if (!std::isfinite(notches) || notches == 0) return false;
+    if (FDroppedDown || !CurrentInputTraits().WheelSteps || !Focused()) {
+        FWheelRest = 0;
+        return false;
+    }
+    // A turn the other way starts from nothing: what was short of a notch the old way is gone.
+    if ((FWheelRest < 0) != (notches < 0)) FWheelRest = 0;
+    const double limit = std::max(1, FItems.Count());
+    FWheelRest = std::clamp(FWheelRest + notches, -limit, limit);
+    // Eight eighths make a notch, though their sum may come out a hair short of one.
+    const double whole = std::trunc(FWheelRest + std::copysign(1e-9, FWheelRest));
+    FWheelRest -= whole;
+    if (whole != 0) UserStep(-static_cast<int>(whole));
     return true;
 }
 
@@ -299,7 +394,7 @@ void TComboBox::MoveHighlight(int target)
 
 bool TComboBox::ListKey(const TKeyInput& key)
 {
-    const int page = std::max(1, FDropDownCount - 1);
+    const int page = std::max(1, VisibleRows() - 1);
     const bool plain = key.None();
     switch (key.Key) {
     case TKey::Down:
@@ -327,8 +422,7 @@ bool TComboBox::ListKey(const TKeyInput& key)
         MoveHighlight(FItems.Count() - 1);
         return true;
     case TKey::Enter:
-        if (FHighlight >= 0) UserHighlight(FHighlight);
-        SetDroppedDown(false);
+        UserListEnter(FHighlight);
         return true;
     case TKey::Escape:
         SetDroppedDown(false);
@@ -341,9 +435,19 @@ bool TComboBox::ListKey(const TKeyInput& key)
     }
 }
 
-bool TComboBox::UserKey(const TKeyInput& key)
+bool TComboBox::UserKey(const TKeyInput& typed)
 {
     const TInputTraits traits = CurrentInputTraits();
+    if (typed.Text.IsEmpty()) FPendingHigh = 0;
+    const TKeyInput key = CommandChord(typed, traits);
+    if (CommandKey(key, traits)) return true;
+    if (!ChordTypes(typed, traits)) return false;
+    UserType(typed.Text);
+    return true;
+}
+
+bool TComboBox::CommandKey(const TKeyInput& key, const TInputTraits& traits)
+{
     const unsigned mods = key.Shift;
     // The list keys work the same open or closed.
     if ((key.Key == TKey::F4 && key.None()) || ((key.Key == TKey::Down || key.Key == TKey::Up) && key.Only(ssAlt))) {

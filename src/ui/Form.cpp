@@ -103,8 +103,9 @@ void TForm::UserFocusChanged(TWinControl* control, TFocusReason reason)
     if (control && reason == TFocusReason::Tab) control->FocusEnteredByTab();
 }
 
-bool TForm::UserKey(const TKeyInput& key)
+bool TForm::UserKey(const TKeyInput& typed)
 {
+    const TKeyInput key = CommandChord(typed, CurrentInputTraits());
     if (key.Key != TKey::Tab || !(key.None() || key.Only(ssShift))) return false;
     const bool forward = key.None();
     TWinControl* next = FindNextControl(FActiveControl, forward);

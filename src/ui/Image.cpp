@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Resources.h"
 #include "picture/JPEGImage.h"
+#include "ui/Input.h"
 #include "ui/LayoutClass.h"
 
 #include <string>
@@ -10,8 +11,37 @@
 void TImage::SetPicture(std::shared_ptr<const TGraphic> graphic, std::shared_ptr<const TGraphic> doubleSize)
 {
     FPicture.SetGraphic(std::move(graphic), std::move(doubleSize));
+    FReady[0] = FReady[1] = nullptr;
+    FFailed = false;
+    FUnreported = nullptr;
     ApplyAutoSize();
     Changed(TChange::Picture);
+}
+
+std::shared_ptr<const TGraphic> TImage::Prepared(double devicePixelRatio,
+                                                 const std::function<void(const TGraphic&)>& prepare)
+{
+    const bool doubleSize = FPicture.DoubleSize() && UseDoubleSizePicture(devicePixelRatio);
+    const std::shared_ptr<const TGraphic>& graphic = doubleSize ? FPicture.SharedDoubleSize() : FPicture.SharedGraphic();
+    if (!graphic || FFailed) return nullptr;
+    const TGraphic*& ready = FReady[doubleSize ? 1 : 0];
+    if (ready != graphic.get()) {
+        try {
+            prepare(*graphic);
+        } catch (...) {
+            PictureFailed(std::current_exception());
+            return nullptr;
+        }
+        ready = graphic.get();
+    }
+    return graphic;
+}
+
+void TImage::PictureFailed(std::exception_ptr error)
+{
+    if (FFailed) return;
+    FFailed = true;
+    FUnreported = std::move(error);
 }
 
 void TImage::SetAutoSize(bool autoSize)

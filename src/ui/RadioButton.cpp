@@ -1,6 +1,7 @@
 #include "ui/RadioButton.h"
 
 #include "ui/LayoutClass.h"
+#include "ui/WindowHost.h"
 
 #include <algorithm>
 
@@ -50,8 +51,9 @@ TRadioButton* TRadioButton::UserArrow(TArrowKey key)
     return UserArrow(key == TArrowKey::Left || key == TArrowKey::Up ? -1 : +1);
 }
 
-bool TRadioButton::UserKey(const TKeyInput& key)
+bool TRadioButton::UserKey(const TKeyInput& typed)
 {
+    const TKeyInput key = CommandChord(typed, CurrentInputTraits());
     if (!key.None()) return false;
     TArrowKey arrow;
     switch (key.Key) {

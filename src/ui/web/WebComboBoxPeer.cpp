@@ -69,7 +69,13 @@ public:
         Listen(FInput, "keydown", [this](const TDomEvent& e) { Key(e); });
         Listen(FInput, "beforeinput", [this](const TDomEvent& e) { BeforeInput(e); });
         Listen(FInput, "input", [this](const TDomEvent& e) { Input(e); });
-        Listen(FInput, "compositionstart", [this](const TDomEvent&) { SyncSelection(); });
+        // A composition that starts over text the browser selected (a reconversion) replaces
+        // that text: it is the box's selection. What the composition shows until it ends is
+        // the input method's, the caret it moves there included.
+        Listen(FInput, "compositionstart", [this](const TDomEvent&) {
+            SyncSelection();
+            FComposing = true;
+        });
         Listen(FInput, "compositionend", [this](const TDomEvent& e) { CompositionEnd(e); });
         Listen(FInput, "cut", [this](const TDomEvent& e) { Cut(e); });
         Listen(Element(), "wheel", [this](const TDomEvent& e) { Wheel(e); });
@@ -225,6 +231,7 @@ private:
     // The input method is done: the text it showed goes, and what it committed is typed.
     void CompositionEnd(const TDomEvent& e)
     {
+        FComposing = false;
         const UnicodeString data = e.String("data");
         ForceMirror();
         if (!data.IsEmpty()) Guarded([&] { FBox.UserType(data); });
@@ -300,7 +307,9 @@ private:
     // yet; the edit itself arrives next.
     void SyncSelection()
     {
-        if (FInput.GetString("value") != FBox.Text()) return;
+        // A composition's text may look like the box's own (the same characters typed over
+        // them): its caret is still not the user's.
+        if (FComposing || FInput.GetString("value") != FBox.Text()) return;
         const int start = FInput.GetInt("selectionStart");
         const int end = FInput.GetInt("selectionEnd");
         if (start == FBox.SelStart() && end - start == FBox.SelLength()) return;
@@ -335,6 +344,7 @@ private:
     int FShownHighlight = -1;  // the option shown highlighted
     bool FListOpen = false;    // whether the list was shown open
     bool FMirroring = false;
+    bool FComposing = false;  // between an input method's compositionstart and compositionend
     UnicodeString FRefusedText;  // the text of the key just pressed that the box did not type
 };
 

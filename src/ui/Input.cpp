@@ -34,6 +34,8 @@ bool ChordTypes(const TKeyInput& key, const TInputTraits& traits)
     return !meta && ctrl == alt;
 }
 
+bool LeftToWidget(const TKeyInput& key) { return CleanTypedText(key.Text, false).IsEmpty(); }
+
 UnicodeString CleanTypedText(const UnicodeString& text, bool asciiForms)
 {
     std::u16string out;

@@ -98,6 +98,11 @@ bool ChordTypes(const TKeyInput& key, const TInputTraits& traits);
 // them sharp and costs no more to paint. Every backend asks this one function.
 bool UseDoubleSizePicture(double devicePixelRatio);
 
+// Whether a key the controls did not take may still go on to the platform's widget, which
+// handles it as it does (moves the caret, copies, closes its list on Enter): only when its
+// text types nothing there. A widget never types a text the controls did not.
+bool LeftToWidget(const TKeyInput& key);
+
 // A text as it may enter a one-line field: control characters (line breaks, tabs, escapes)
 // and halves of surrogate pairs without their other half dropped, and, where asciiForms,
 // full-width Latin letters and digits (as a Japanese input method in full-width mode commits

@@ -615,6 +615,14 @@ TEST(Input, WhichChordsTypeAndWhichAreCommands)
         EXPECT_EQ(command.Key, c.command) << c.name;
         EXPECT_EQ(command.Shift, c.commandShift) << c.name;
     }
+    // What the controls leave goes on to the widget only if it types nothing there.
+    TKeyInput copy;
+    copy.Shift = ssCtrl;
+    copy.Text = u"\x03";  // Ctrl+C, the widget's copy
+    EXPECT_TRUE(LeftToWidget(copy));
+    copy.Shift = ssMeta;
+    copy.Text = u"z";
+    EXPECT_FALSE(LeftToWidget(copy));
 }
 
 // The box decides on a key's text as on the key: what a chord types goes in, what it does not

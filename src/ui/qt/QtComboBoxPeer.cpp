@@ -221,11 +221,8 @@ private:
         bool taken = false;
         Guarded([&] { taken = FBox.UserKey(key); });
         MirrorEdit();
-        return taken || LeavesText(key);
+        return taken || !LeftToWidget(key);
     }
-
-    // A key the control left whose text the line edit would type by itself: kept from it.
-    static bool LeavesText(const TKeyInput& key) { return !CleanTypedText(key.Text, false).IsEmpty(); }
 
     // An input method's commit goes to the control, which types it as a key's text. The
     // widget is left only the composition it shows: it gets the same event without the

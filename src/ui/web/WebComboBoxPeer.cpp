@@ -165,16 +165,16 @@ private:
     {
         FRefusedText = UnicodeString();
         if (e.Bool("isComposing")) return;  // the input method's own keys
-        UnicodeString text;
-        const bool taken = OfferKey(e, [&](const TKeyInput& key) {
+        TKeyInput key;
+        const bool taken = OfferKey(e, [&](const TKeyInput& offered) {
             SyncSelection();
-            text = key.Text;
-            return FBox.UserKey(key);
+            key = offered;
+            return FBox.UserKey(offered);
         });
         if (taken)
             MirrorEdit();
-        else
-            FRefusedText = text;
+        else if (!LeftToWidget(key))
+            FRefusedText = key.Text;
     }
 
     void BeforeInput(const TDomEvent& e)

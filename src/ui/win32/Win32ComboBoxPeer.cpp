@@ -159,7 +159,7 @@ private:
             bool taken = false;
             const TKeyInput key = CharInputOf(static_cast<wchar_t>(wParam));
             Edit([&] { taken = FBox.UserKey(key); });
-            if (!taken && CleanTypedText(key.Text, false).IsEmpty()) {
+            if (!taken && LeftToWidget(key)) {
                 FReturned = wParam == VK_RETURN && Dropped();
                 result = Default(FEdit, WM_CHAR, wParam, lParam);
                 return true;

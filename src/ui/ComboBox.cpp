@@ -17,6 +17,13 @@ bool BeginsWithIgnoringCase(std::u16string_view entry, std::u16string_view text)
     return true;
 }
 
+// Whether at lies between the two halves of a surrogate pair of text.
+bool BetweenHalves(std::u16string_view text, int at)
+{
+    return at > 0 && at < static_cast<int>(text.size()) && IsHighSurrogate(text[static_cast<size_t>(at - 1)]) &&
+           IsLowSurrogate(text[static_cast<size_t>(at)]);
+}
+
 }  // namespace
 
 TComboBox::TComboBox() { SetTabStop(true); }
@@ -64,15 +71,12 @@ void TComboBox::SetSelection(int start, int length)
     start = std::clamp(start, 0, FText.Length());
     length = std::clamp(length, 0, FText.Length() - start);
     // Never between the halves of a pair: an edit there would leave each half on its own.
-    const std::u16string_view t = FText.view();
-    const auto inPair = [&](int at) {
-        return at > 0 && at < static_cast<int>(t.size()) && IsHighSurrogate(t[static_cast<size_t>(at - 1)]) &&
-               IsLowSurrogate(t[static_cast<size_t>(at)]);
-    };
     int end = start + length;
-    if (inPair(start)) --start;
-    if (length == 0) end = start;
-    else if (inPair(end)) ++end;
+    if (BetweenHalves(FText.view(), start)) --start;
+    if (length == 0)
+        end = start;
+    else if (BetweenHalves(FText.view(), end))
+        ++end;
     length = end - start;
     if (start == FSelStart && length == FSelLength) return;
     FSelStart = start;
@@ -97,6 +101,7 @@ bool TComboBox::EditTo(UnicodeString text, int caret)
     const bool changed = text != FText;
     FText = std::move(text);
     FSelStart = std::clamp(caret, 0, FText.Length());
+    if (BetweenHalves(FText.view(), FSelStart)) --FSelStart;
     FSelLength = 0;
     FItemIndex = FItems.IndexOf(FText);
     Changed(TChange::EditState);

@@ -323,6 +323,7 @@ TEST(ComboBox, EditsByTheWidgetCutOnlyTheInsertedTextAtItsLineBreak)
         // is left alone goes, the pair the box held is not split.
         {"a low half that lost its high one", u"M\U0001F529", 1, 0, u"M\xDD29", 1, u"M", 1},
         {"another low half after a kept high one", u"a\U0001F529", 1, 0, u"a\xD83D\xDD2A", 3, u"a\U0001F52A", 3},
+        {"the widget's caret between the halves of a pair", u"ab", 2, 0, u"\U0001F529H", 1, u"\U0001F529H", 0},
     };
     for (const Case& c : cases) {
         TTestForm f;

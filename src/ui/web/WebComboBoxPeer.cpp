@@ -191,8 +191,8 @@ private:
             // committed; a key's text the box did not type stays out.
             if (!data.IsEmpty() && !(type == u"insertText" && data == refused)) Guarded([&] { FBox.UserType(data); });
         } else if (type == u"insertFromPaste" || type == u"insertFromPasteAsQuotation") {
-            // The paste itself is the browser's (and is left uncancelled, so that nothing
-            // takes a user's paste for a page that forbids it); what it inserts is the box's.
+            // The paste event itself is left as it is (a page that cancels it tells tools and
+            // visitors that it forbids pasting); what the paste inserts is the box's.
             e.PreventDefault();
             const UnicodeString text = e.TransferText();
             Guarded([&] { FBox.UserPaste(text); });

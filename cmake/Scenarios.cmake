@@ -1,6 +1,7 @@
-# The scenario table (tests/scenarios/*.txt) compiled into a harness: a generated source that
-# holds each file's text, so that a harness reads the same table on any platform (under wine
-# and under node too) without finding the source tree. Editing a file reconfigures the build.
+# The scenario table (tests/scenarios/*.txt) compiled into a harness, with its reader and the
+# controls' side of the comparison (tests/support): a generated source that holds each file's
+# text, so that a harness reads the same table on any platform (under wine and under node
+# too) without finding the source tree. Editing a file reconfigures the build.
 function(neji_add_scenarios target)
   file(GLOB files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/scenarios/*.txt")
   list(SORT files)
@@ -16,5 +17,6 @@ function(neji_add_scenarios target)
   string(APPEND body "    };\n    return files;\n}\n")
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_scenarios.cpp")
   file(CONFIGURE OUTPUT "${out}" CONTENT "${body}" @ONLY)
-  target_sources(${target} PRIVATE "${out}" "${PROJECT_SOURCE_DIR}/tests/support/Scenario.cpp")
+  target_sources(${target} PRIVATE "${out}" "${PROJECT_SOURCE_DIR}/tests/support/Scenario.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/ScenarioControls.cpp")
 endfunction()

@@ -70,4 +70,14 @@ if(NEJI_TESTS)
   # The page loads the program by the name it has in the site.
   set_target_properties(web_backend_page PROPERTIES OUTPUT_NAME NejiKikaku
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/web-test")
+
+  # The page the scenario table is replayed on: the program, and the controls' state for the
+  # harness to check the page against (tests/ui/web/table_page.cpp).
+  add_executable(web_table_page tests/ui/web/table_page.cpp src/app/RunProgram.cpp)
+  neji_add_scenarios(web_table_page)
+  target_include_directories(web_table_page PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(web_table_page PRIVATE neji_resources neji_forms neji_ui_web)
+  target_link_options(web_table_page PRIVATE -sENVIRONMENT=web)
+  set_target_properties(web_table_page PROPERTIES OUTPUT_NAME NejiKikaku
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/web-table")
 endif()

@@ -133,7 +133,7 @@ private:
     // One step; false once the window has been closed.
     bool Step()
     {
-        switch (In.Byte() % 18) {
+        switch (In.Byte() % 22) {
         case 0: {
             const char16_t unit = static_cast<char16_t>(In.Word());
             Box().UserType(UnicodeString(std::u16string(1, unit)));
@@ -194,6 +194,29 @@ private:
             }
             break;
         }
+        case 17: {
+            // A key with the text it types and any modifiers.
+            TKeyInput key;
+            key.Key = static_cast<TKey>(In.Byte() % (static_cast<int>(TKey::Z) + 1));
+            key.Shift = In.Byte() & (ssShift | ssCtrl | ssAlt | ssMeta);
+            if (In.Byte() & 1) key.Text = UnicodeString(std::u16string(1, static_cast<char16_t>(In.Word())));
+            Box().UserKey(key);
+            break;
+        }
+        case 18: {
+            const UnicodeString text = Text();
+            const int start = In.SignedWord();
+            Box().UserCommit(text, start, In.SignedWord());
+            break;
+        }
+        case 19: Box().UserSetText(Text()); break;
+        case 20: {
+            // The wheel in any fraction of a notch, from the eighth of a touchpad to turns no
+            // wheel makes.
+            const double turns[] = {0.125, -0.125, 1, -1, 1.0 / 3, -2.5, 1e300, -1e-300};
+            Box().UserWheel(turns[In.Byte() % std::size(turns)]);
+            break;
+        }
         case 15:
             if (In.Byte() & 1)
                 form->UserActivated();  // back to the window: no second OnActivate
@@ -250,6 +273,13 @@ private:
         TComboBox& box = Box();
         const UnicodeString& text = box.Text();
         if (text.Length() > box.MaxLength()) Fail("the text is longer than the box's limit", text);
+        const std::u16string_view units = text.view();
+        for (size_t i = 0; i < units.size(); ++i) {
+            const bool paired = IsHighSurrogate(units[i]) ? i + 1 < units.size() && IsLowSurrogate(units[i + 1])
+                                : IsLowSurrogate(units[i]) ? i > 0 && IsHighSurrogate(units[i - 1])
+                                                           : true;
+            if (!paired) Fail("the text holds half of a surrogate pair", text);
+        }
         if (box.SelStart() < 0 || box.SelLength() < 0 || box.SelStart() + box.SelLength() > text.Length())
             Fail("the selection lies outside the text", text);
         const int index = box.ItemIndex();

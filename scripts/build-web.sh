@@ -8,8 +8,10 @@
 #   python3 -m http.server -d out/web
 #
 #   build-web.sh           the site
-#   build-web.sh --tests   also the unit and form tests (build-web/tests, run under node)
-#                          and the backend test page (out/web-test/)
+#   build-web.sh --tests   also the unit and form tests (build-web/tests, run under node),
+#                          the backend test page (out/web-test/) and the site the scenario
+#                          table is replayed on (out/web-table/, the program with a reader
+#                          of its controls for the harness)
 # The build folder is build-web, built with the release flags (Release, no path of the checkout
 # in the module: scripts/release-env.sh); the tests run in it and the site is made from it.
 # JOBS sets the parallel compile jobs.
@@ -68,4 +70,7 @@ site() {
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
 }
 site out/web build-web/NejiKikaku --first-frame
-if [[ $tests == ON ]]; then site out/web-test build-web/web-test/NejiKikaku; fi
+if [[ $tests == ON ]]; then
+  site out/web-test build-web/web-test/NejiKikaku
+  site out/web-table build-web/web-table/NejiKikaku --first-frame
+fi

@@ -13,6 +13,10 @@
 and that no toolkit or operating-system header is included outside its backend folder, except
 by a file named for its platform (JPEGDecoderWic.cpp, ResourcesWin32.cpp, winmain.cpp ...).
 Our own includes are rooted at src/ ("ui/ComboBox.h") and must name a file that exists.
+Within a floor no include goes round in a circle: a unit (X.h with X.cpp) that includes
+another unit's header depends on it, and no chain of such dependencies leads back to where
+it started (ui/Control.cpp -> ui/Application.h, whose ui/Application.cpp includes
+ui/Form.h, which includes ui/Control.h, would be one).
 
     check-includes.py [--root DIR]   check DIR/src (default: the repository); prints each
                                       offending file and line, exits 1 when there is one
@@ -94,9 +98,66 @@ def may_include(floor, target):
     return target == floor or target in ALLOWED[floor]
 
 
+def unit_of(rel):
+    """The unit a file belongs to: its path below src/ without the extension."""
+    return os.path.splitext(rel)[0]
+
+
+def circles(edges):
+    """The include circles among the units: each a list of units, in the order they include
+    one another, from the smallest strongly connected part of the graph that has more than
+    one unit (Tarjan's algorithm), each shown by one circle through it."""
+    index, low, stack, on_stack, parts = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(edges.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            part = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                part.append(w)
+                if w == v:
+                    break
+            if len(part) > 1:
+                parts.append(set(part))
+
+    for v in sorted(edges):
+        if v not in index:
+            visit(v)
+    found = []
+    for part in parts:
+        # One circle through the part's first unit: a shortest way back to it.
+        start = min(part)
+        paths = {start: [start]}
+        queue = [start]
+        circle = None
+        while queue and circle is None:
+            v = queue.pop(0)
+            for w in sorted(edges.get(v, ())):
+                if w == start:
+                    circle = paths[v] + [start]
+                    break
+                if w in part and w not in paths:
+                    paths[w] = paths[v] + [w]
+                    queue.append(w)
+        found.append(circle)
+    return found
+
+
 def check(root):
     src = os.path.join(root, "src")
     problems = []
+    edges = {}  # unit -> the units whose headers it includes
+    why = {}  # (unit, unit) -> the first file and line that makes the edge
     for folder, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp", ".hpp", ".cc")):
@@ -124,6 +185,10 @@ def check(root):
                         target = floor_of(header)
                         if not may_include(floor, target):
                             problems.append(f"{where}: {floor} may not include {target}")
+                        unit, other = unit_of(rel), unit_of(header)
+                        if unit != other:
+                            edges.setdefault(unit, set()).add(other)
+                            why.setdefault((unit, other), f"src/{rel}:{number}")
                         continue
                     for platform, rule in PLATFORMS.items():
                         if not rule["headers"].search(header):
@@ -133,6 +198,9 @@ def check(root):
                         if not (in_folder or named):
                             problems.append(f"{where}: a {platform} header outside "
                                             f"{rule['folder'] or 'a file named for it'}")
+    for circle in circles(edges):
+        steps = ", ".join(f"{why[(a, b)]} includes {b}.h" for a, b in zip(circle, circle[1:]))
+        problems.append(f"src/{circle[0]}: an include circle: {' -> '.join(circle)} ({steps})")
     return problems
 
 
@@ -147,6 +215,10 @@ def self_test():
         "ui/win32/Win32Peer.cpp": '#include "ui/Control.h"\n#include <windows.h>\n',
         "base/ResourcesWin32.cpp": "#include <windows.h>\n",
         "app/winmain.cpp": '#include "ui/win32/Win32Peer.cpp"\n#include <windows.h>\n',
+        "ui/Form.h": '#include "ui/Control.h"\n',
+        "ui/Application.h": '#include "ui/Component.h"\n',
+        "ui/Application.cpp": '#include "ui/Form.h"\n',
+        "ui/Component.h": "",
     }
     faults = {
         "upward include": ("base/Bad.h", '#include "ui/Control.h"\n'),
@@ -156,6 +228,7 @@ def self_test():
         "libjpeg outside its decoder": ("picture/JPEGImage.cpp", "#include <jpeglib.h>\n"),
         "relative include": ("ui/Bad.h", '#include "Control.h"\n'),
         "old folder": ("forms/Bad.cpp", '#include "platform/ComboBox.h"\n'),
+        "include circle": ("ui/Control.cpp", '#include "ui/Application.h"\n'),
     }
 
     def run(extra):
@@ -174,7 +247,7 @@ def self_test():
         failed += 1
     for label, (rel, text) in faults.items():
         found = run({rel: text})
-        ok = any(p.startswith(f"src/{rel}:") for p in found)
+        ok = any(p.startswith(f"src/{rel}:") or f" src/{rel}:" in p for p in found)
         print(("PASS" if ok else "FAIL"), label, "->", found[0] if found else "nothing found")
         failed += not ok
     print(f"{len(faults) + 1 - failed} passed, {failed} failed")

@@ -1,7 +1,6 @@
 #include "ui/Application.h"
 
 #include "base/NumberFormat.h"
-#include "ui/Form.h"
 
 #include <cstdio>
 #include <new>
@@ -11,6 +10,7 @@ TApplication* Application = nullptr;
 TApplication::TApplication(UnicodeString exeName) : FTitle(TitleFromExeName(exeName))
 {
     Application = this;
+    SetWindowHost(this);
 }
 
 TApplication::~TApplication()
@@ -18,6 +18,7 @@ TApplication::~TApplication()
     // Forms go first, while the backend that holds their windows still exists.
     DestroyComponents();
     if (Application == this) Application = nullptr;
+    if (WindowHost() == this) SetWindowHost(nullptr);
 }
 
 void TApplication::Initialize()
@@ -41,6 +42,13 @@ void TApplication::Terminate()
 {
     FTerminated = true;
     if (FBackend) FBackend->Quit();
+}
+
+bool TApplication::EndOnClose(const TForm& form)
+{
+    if (&form != FMainForm) return false;
+    Terminate();
+    return true;
 }
 
 void TApplication::SetBackend(std::unique_ptr<TBackend> backend) { FBackend = std::move(backend); }
@@ -109,65 +117,16 @@ UnicodeString TApplication::ErrorText(const Exception& e)
     return text;
 }
 
-void DispatchEvent(const std::function<void()>& handler)
+TInputTraits TApplication::InputTraits() const { return FBackend ? FBackend->InputTraits() : TInputTraits{}; }
+
+UnicodeString TApplication::ClipboardText() const { return FBackend ? FBackend->ClipboardText() : UnicodeString(); }
+
+void TApplication::SetClipboardText(const UnicodeString& text)
 {
-    if (Application)
-        Application->Dispatch(handler);
-    else
-        handler();
+    if (FBackend) FBackend->SetClipboardText(text);
 }
 
-void Guarded(const std::function<void()>& call) noexcept
+TTextSize TApplication::MeasureText(const TFont& font, const UnicodeString& text) const
 {
-    try {
-        DispatchEvent(call);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unhandled error in an event handler: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Unhandled error of an unknown kind in an event handler\n");
-    }
-}
-
-namespace {
-
-// Without a toolkit: a rough width from the font height, wide characters twice as wide.
-TTextSize EstimateText(const TFont& font, const UnicodeString& text)
-{
-    const int h = font.Height < 0 ? -font.Height : font.Height;
-    int width = 0;
-    for (char16_t c : text.view()) width += c < 0x2E80 ? (h * 3 + 4) / 5 : h;
-    return {width, (h * 6 + 4) / 5};
-}
-
-}  // namespace
-
-TTextSize MeasureText(const TFont& font, const UnicodeString& text)
-{
-    if (Application)
-        if (const TBackend* backend = Application->Backend()) return backend->MeasureText(font, text);
-    return EstimateText(font, text);
-}
-
-
-namespace {
-
-TBackend* InstalledBackend() { return Application ? Application->Backend() : nullptr; }
-
-}  // namespace
-
-TInputTraits CurrentInputTraits()
-{
-    const TBackend* backend = InstalledBackend();
-    return backend ? backend->InputTraits() : TInputTraits{};
-}
-
-UnicodeString ClipboardText()
-{
-    const TBackend* backend = InstalledBackend();
-    return backend ? backend->ClipboardText() : UnicodeString();
-}
-
-void SetClipboardText(const UnicodeString& text)
-{
-    if (TBackend* backend = InstalledBackend()) backend->SetClipboardText(text);
+    return FBackend ? FBackend->MeasureText(font, text) : EstimateTextSize(font, text);
 }

@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "ui/Backend.h"
 #include "ui/Component.h"
+#include "ui/WindowHost.h"
 
 #include <exception>
 #include <functional>
@@ -13,7 +14,7 @@
 
 class TForm;
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public TWindowHost {
 public:
     // exeName: the path the program was started as; it gives the application's title.
     explicit TApplication(UnicodeString exeName);
@@ -38,6 +39,8 @@ public:
     // Shows the main form and runs the event loop until Terminate.
     void Run();
     void Terminate();
+    // Closing the main form ends the application.
+    bool EndOnClose(const TForm& form) override;
     bool Terminated() const { return FTerminated; }
     // The process's exit status, the same for every entry point: 0 once Run has shown the
     // main form and its event loop has ended as asked (the main form closed), 1 otherwise:
@@ -52,7 +55,7 @@ public:
     TBackend* Backend() const { return FBackend.get(); }
 
     // Runs handler; whatever it throws is handled as the rules above say and goes no further.
-    void Dispatch(const std::function<void()>& handler) noexcept;
+    void Dispatch(const std::function<void()>& handler) noexcept override;
     // Shows e in the error box.
     void ShowException(const Exception& e);
     // Handles the exception in flight (call from a catch block).
@@ -64,6 +67,12 @@ public:
     // The error box's text for e: the innermost message, with "." appended when its last
     // character's code is above that of "."; an empty message stays empty.
     static UnicodeString ErrorText(const Exception& e);
+
+    // The backend's answers for the controls; without a backend, the controls' defaults.
+    TInputTraits InputTraits() const override;
+    UnicodeString ClipboardText() const override;
+    void SetClipboardText(const UnicodeString& text) override;
+    TTextSize MeasureText(const TFont& font, const UnicodeString& text) const override;
 
 private:
     void ShowBox(const UnicodeString& text, TMessageKind kind);
@@ -79,24 +88,6 @@ private:
 // The process's application object, from its construction to its destruction.
 extern TApplication* Application;
 
-// Runs an event handler: through the application's dispatch guard when there is an
-// application, else directly.
-void DispatchEvent(const std::function<void()>& handler);
-
-// For a backend's calls into the controls, which no exception may leave for the toolkit's
-// event loop: runs call as DispatchEvent does, and writes what still escapes (possible only
-// without an application) to stderr.
-void Guarded(const std::function<void()>& call) noexcept;
-
 // Writes a message box's title and text to stderr as one line, "title: text", for when no
 // box can be shown (no backend, no display).
 void PrintMessageBox(const UnicodeString& title, const UnicodeString& text);
-
-// Measures a text for label sizing: with the application's backend while one is installed,
-// else by an estimate from the font height.
-TTextSize MeasureText(const TFont& font, const UnicodeString& text);
-// The installed backend's input traits; the desktops' without a backend.
-TInputTraits CurrentInputTraits();
-// The clipboard through the installed backend; empty, and nothing kept, without one.
-UnicodeString ClipboardText();
-void SetClipboardText(const UnicodeString& text);

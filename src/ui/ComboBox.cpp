@@ -1,8 +1,10 @@
 #include "ui/ComboBox.h"
 
-#include "ui/Application.h"
+#include "ui/LayoutClass.h"
+#include "ui/WindowHost.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -13,6 +15,13 @@ bool BeginsWithIgnoringCase(std::u16string_view entry, std::u16string_view text)
     for (size_t i = 0; i < text.size(); ++i)
         if (LowerChar(entry[i]) != LowerChar(text[i])) return false;
     return true;
+}
+
+// Whether at lies between the two halves of a surrogate pair of text.
+bool BetweenHalves(std::u16string_view text, int at)
+{
+    return at > 0 && at < static_cast<int>(text.size()) && IsHighSurrogate(text[static_cast<size_t>(at - 1)]) &&
+           IsLowSurrogate(text[static_cast<size_t>(at)]);
 }
 
 }  // namespace
@@ -49,6 +58,7 @@ void TComboBox::SetItemIndex(int index)
 
 void TComboBox::ChooseEntry(int index)
 {
+    FPendingHigh = 0;
     FItemIndex = index;
     FText = index >= 0 ? FItems[index] : UnicodeString();
     FSelStart = 0;
@@ -60,10 +70,19 @@ void TComboBox::SetSelection(int start, int length)
 {
     start = std::clamp(start, 0, FText.Length());
     length = std::clamp(length, 0, FText.Length() - start);
+    // Never between the halves of a pair: an edit there would leave each half on its own.
+    int end = start + length;
+    if (BetweenHalves(FText.view(), start)) --start;
+    if (length == 0)
+        end = start;
+    else if (BetweenHalves(FText.view(), end))
+        ++end;
+    length = end - start;
     if (start == FSelStart && length == FSelLength) return;
     FSelStart = start;
     FSelLength = length;
     FRunOpen = false;  // the next key edits somewhere else
+    FPendingHigh = 0;
     Changed(TChange::EditState);
 }
 
@@ -77,10 +96,12 @@ int TComboBox::MatchingItem(const UnicodeString& text) const
 
 bool TComboBox::EditTo(UnicodeString text, int caret)
 {
+    FPendingHigh = 0;
     text = LeftUnits(text, FMaxLength);
     const bool changed = text != FText;
     FText = std::move(text);
     FSelStart = std::clamp(caret, 0, FText.Length());
+    if (BetweenHalves(FText.view(), FSelStart)) --FSelStart;
     FSelLength = 0;
     FItemIndex = FItems.IndexOf(FText);
     Changed(TChange::EditState);
@@ -102,7 +123,32 @@ UnicodeString TComboBox::Inserted(const UnicodeString& inserted, int& caret) con
     return UnicodeString(std::move(n));
 }
 
+int TComboBox::VisibleRows() const { return std::clamp(FDropDownCount, 1, std::max(1, FItems.Count())); }
+
 void TComboBox::UserType(const UnicodeString& chars)
+{
+    std::u16string units(chars.view());
+    // A character outside the BMP may come a unit at a time: its high half waits here.
+    if (FPendingHigh && !units.empty() && IsLowSurrogate(units.front())) units.insert(units.begin(), FPendingHigh);
+    FPendingHigh = 0;
+    char16_t waiting = 0;
+    if (!units.empty() && IsHighSurrogate(units.back())) {
+        waiting = units.back();
+        units.pop_back();
+    }
+    TypeText(UnicodeString(std::move(units)));
+    FPendingHigh = waiting;
+}
+
+void TComboBox::UserCommit(const UnicodeString& text, int start, int length)
+{
+    start = std::clamp(start, 0, FText.Length());
+    length = std::clamp(length, 0, FText.Length() - start);
+    SetSelection(start, length);
+    UserType(text);
+}
+
+void TComboBox::TypeText(const UnicodeString& chars)
 {
     const UnicodeString fitting = FitRoom(CleanTypedText(chars, true));
     if (fitting.IsEmpty()) return;  // nothing typeable, or the box is full: the key is refused
@@ -210,6 +256,10 @@ void TComboBox::UserEditText(const UnicodeString& text, int caret)
         ++tail;
     size_t head = 0;
     while (head < before.size() - tail && head < now.size() - tail && before[head] == now[head]) ++head;
+    // The parts kept are whole characters: neither ends in half of a pair whose other half
+    // lies in what was inserted, which is cleaned of halves.
+    if (head > 0 && IsHighSurrogate(now[head - 1])) --head;
+    if (tail > 0 && IsLowSurrogate(now[now.size() - tail])) --tail;
 
     const std::u16string_view inserted = now.substr(head, now.size() - tail - head);
     const int room = FMaxLength - static_cast<int>(head + tail);
@@ -228,6 +278,44 @@ void TComboBox::UserEditText(const UnicodeString& text, int caret)
     }
     Record(std::move(was), TEditKind::Other);
     if (changed) Fire(OnChange);
+}
+
+void TComboBox::UserListClick(int index)
+{
+    if (index < 0 || index >= FItems.Count()) return;
+    SetDroppedDown(false);
+    UserChoose(index);
+}
+
+void TComboBox::UserListEnter(int index)
+{
+    if (index >= 0) UserHighlight(index);
+    SetDroppedDown(false);
+}
+
+void TComboBox::UserSetText(const UnicodeString& text)
+{
+    const std::u16string_view v = text.view();
+    const UnicodeString line = LeftUnits(CleanTypedText(UnicodeString(v.substr(0, v.find_first_of(u"\r\n"))), true), FMaxLength);
+    TEditState before = State();
+    const bool changed = EditTo(line, line.Length());
+    Record(std::move(before), TEditKind::Other);
+    if (changed) Fire(OnChange);
+}
+
+int TComboBox::UserChooseBeginningWith(const UnicodeString& prefix, int after)
+{
+    const int n = FItems.Count();
+    if (n == 0) return -1;
+    after = std::clamp(after, -1, n - 1);
+    for (int k = 1; k <= n; ++k) {
+        const int i = (after + k) % n;
+        if (BeginsWithIgnoringCase(FItems[i].view(), prefix.view())) {
+            UserChoose(i);
+            return i;
+        }
+    }
+    return -1;
 }
 
 void TComboBox::UserChoose(int index)
@@ -262,20 +350,33 @@ void TComboBox::FocusEnteredByTab()
 
 void TComboBox::UserStep(int delta)
 {
-    if (FItems.Count() == 0 || delta == 0) return;
+    const int n = FItems.Count();
+    if (n == 0 || delta == 0) return;
+    delta = std::clamp(delta, -n, n);
     int index;
     if (FItemIndex < 0)
-        index = delta > 0 ? 0 : -1;
+        index = delta > 0 ? delta - 1 : -1;
     else
-        index = std::clamp(FItemIndex + (delta > 0 ? 1 : -1), 0, FItems.Count() - 1);
+        index = std::clamp(FItemIndex + delta, 0, n - 1);
     if (index < 0 || index == FItemIndex) return;
     UserChoose(index);
 }
 
-bool TComboBox::UserWheel(int notches)
+bool TComboBox::UserWheel(double notches)
 {
-    if (notches == 0 || FDroppedDown || !CurrentInputTraits().WheelSteps || !Focused()) return false;
-    UserStep(notches > 0 ? -1 : +1);
+    if (!std::isfinite(notches) || notches == 0) return false;
+    if (FDroppedDown || !CurrentInputTraits().WheelSteps || !Focused()) {
+        FWheelRest = 0;
+        return false;
+    }
+    // A turn the other way starts from nothing: what was short of a notch the old way is gone.
+    if ((FWheelRest < 0) != (notches < 0)) FWheelRest = 0;
+    const double limit = std::max(1, FItems.Count());
+    FWheelRest = std::clamp(FWheelRest + notches, -limit, limit);
+    // Eight eighths make a notch, though their sum may come out a hair short of one.
+    const double whole = std::trunc(FWheelRest + std::copysign(1e-9, FWheelRest));
+    FWheelRest -= whole;
+    if (whole != 0) UserStep(-static_cast<int>(whole));
     return true;
 }
 
@@ -298,7 +399,7 @@ void TComboBox::MoveHighlight(int target)
 
 bool TComboBox::ListKey(const TKeyInput& key)
 {
-    const int page = std::max(1, FDropDownCount - 1);
+    const int page = std::max(1, VisibleRows() - 1);
     const bool plain = key.None();
     switch (key.Key) {
     case TKey::Down:
@@ -326,8 +427,7 @@ bool TComboBox::ListKey(const TKeyInput& key)
         MoveHighlight(FItems.Count() - 1);
         return true;
     case TKey::Enter:
-        if (FHighlight >= 0) UserHighlight(FHighlight);
-        SetDroppedDown(false);
+        UserListEnter(FHighlight);
         return true;
     case TKey::Escape:
         SetDroppedDown(false);
@@ -340,9 +440,19 @@ bool TComboBox::ListKey(const TKeyInput& key)
     }
 }
 
-bool TComboBox::UserKey(const TKeyInput& key)
+bool TComboBox::UserKey(const TKeyInput& typed)
 {
     const TInputTraits traits = CurrentInputTraits();
+    if (typed.Text.IsEmpty()) FPendingHigh = 0;
+    const TKeyInput key = CommandChord(typed, traits);
+    if (CommandKey(key, traits)) return true;
+    if (!ChordTypes(typed, traits)) return false;
+    UserType(typed.Text);
+    return true;
+}
+
+bool TComboBox::CommandKey(const TKeyInput& key, const TInputTraits& traits)
+{
     const unsigned mods = key.Shift;
     // The list keys work the same open or closed.
     if ((key.Key == TKey::F4 && key.None()) || ((key.Key == TKey::Down || key.Key == TKey::Up) && key.Only(ssAlt))) {
@@ -465,4 +575,26 @@ void TComboBox::ClearHistory()
     FUndo.clear();
     FRedo.clear();
     FRunOpen = false;
+}
+
+void TComboBox::DefineProperties(TLayoutProperties& p)
+{
+    TWinControl::DefineProperties(p);
+    p.Add<TComboBox>("Text", [](TComboBox& c, const TLayoutValue& v) { c.SetText(v.AsCaption()); });
+    p.Add<TComboBox>("ItemIndex", [](TComboBox& c, const TLayoutValue& v) {
+        const int index = v.AsInt();
+        if (index < -1 || index >= c.Items().Count()) throw TBadValue{"no such entry (Items come first)"};
+        c.SetItemIndex(index);
+    });
+    p.Add<TComboBox>("DropDownCount", [](TComboBox& c, const TLayoutValue& v) { c.SetDropDownCount(v.AsInt()); });
+    p.Add<TComboBox>("AutoComplete", [](TComboBox& c, const TLayoutValue& v) { c.SetAutoComplete(v.AsBool()); });
+    p.Add<TComboBox>("Items.Strings", [](TComboBox& c, const TLayoutValue& v) {
+        TStrings items;
+        for (const UnicodeString& s : v.AsStringList()) items.Add(s);
+        // Keep the text as it stands: loading the entries chooses none of them.
+        const UnicodeString text = c.Text();
+        c.SetItems(std::move(items));
+        c.SetText(text);
+    });
+    p.AddEvent("OnChange", &TComboBox::OnChange);
 }

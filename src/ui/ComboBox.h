@@ -27,6 +27,11 @@ class TComboBox : public TWinControl {
 public:
     TComboBox();
 
+    static constexpr const char* LayoutName = "TComboBox";
+    // TWinControl's properties, the text, the entries (Items.Strings, before ItemIndex), the
+    // chosen entry, the list's rows, the completion and OnChange.
+    static void DefineProperties(TLayoutProperties& properties);
+
     const TStrings& Items() const { return FItems; }
     void SetItems(TStrings items);
 
@@ -44,6 +49,9 @@ public:
 
     int DropDownCount() const { return FDropDownCount; }
     void SetDropDownCount(int count) { FDropDownCount = count; Changed(TChange::Items); }
+    // The rows the open list shows at a time: DropDownCount, but at least one and no more
+    // than there are entries. Every backend's list is this high.
+    int VisibleRows() const;
     bool AutoComplete() const { return FAutoComplete; }
     void SetAutoComplete(bool v) { FAutoComplete = v; }
     // The longest text the box holds, in code units; the peer gives its widget the same limit.
@@ -63,20 +71,29 @@ public:
     TNotifyEvent OnChange;
 
     // User input, reported by the backend.
-    // A key. Returns whether the box took it; a key it leaves (caret moves, selecting, copy,
-    // and every key of a platform's own open list) is the widget's to handle as it does.
-    // The box's keys: Ctrl+Z and Alt+Backspace undo; Ctrl+Y and Ctrl+Shift+Z redo; Ctrl+X and
-    // Shift+Delete cut; Ctrl+V and Shift+Insert paste; Ctrl+A selects all; Backspace and
-    // Delete; F4, Alt+Down and Alt+Up open and close the list; on the closed box Up and Down
-    // step to the neighbouring entry and Enter, PageUp and PageDown change nothing; in a list
-    // the box moves itself, the arrows, Home, End and the page keys move the highlight (its
-    // entry goes into the box at once), Enter confirms it and closes the list, Escape and Tab
-    // close it.
+    // A key, with the text it types. Returns whether the box took it; a key it leaves (caret
+    // moves, selecting, copy, a chord of the desktop's, and every key of a platform's own
+    // open list but the typing ones) is the widget's to handle as it does, except that the
+    // widget must not type a text the box did not (see ChordTypes).
+    // The box's keys, as CommandChord reads the chord: Ctrl+Z and Alt+Backspace undo; Ctrl+Y
+    // and Ctrl+Shift+Z redo; Ctrl+X and Shift+Delete cut; Ctrl+V and Shift+Insert paste;
+    // Ctrl+A selects all; Backspace and Delete; F4, Alt+Down and Alt+Up open and close the
+    // list; on the closed box Up and Down step to the neighbouring entry and Enter, PageUp and
+    // PageDown change nothing; in a list the box moves itself, the arrows, Home, End and the
+    // page keys move the highlight (its entry goes into the box at once), Enter confirms it
+    // and closes the list, Escape and Tab close it. A key that is none of these and whose
+    // chord types (ChordTypes) types its text, also while the list is open.
     bool UserKey(const TKeyInput& key);
-    // Typed characters (usually one; an input method may commit several) in place of the
-    // selection or at the caret. Control characters are dropped and full-width Latin letters
-    // and digits enter as their ASCII forms; what does not fit the room left is cut.
+    // Typed characters (one, or what an input method commits) in place of the selection or at
+    // the caret, completing as typing does. Control characters are dropped and full-width
+    // Latin letters and digits enter as their ASCII forms; what does not fit the room left is
+    // cut. A platform may hand a character outside the BMP over in two calls, a unit each:
+    // a high surrogate waits for its low one, and a half without its other half is dropped.
     void UserType(const UnicodeString& chars);
+    // An input method commits text in place of units start .. start + length of the box's
+    // text (reconverting or correcting what is there): that range becomes the selection and
+    // text is typed in its place.
+    void UserCommit(const UnicodeString& text, int start, int length);
     void UserBackspace();
     // The Delete key: the selection, or else the character after the caret.
     void UserDelete();
@@ -99,12 +116,33 @@ public:
     // selected, and OnChange is raised when that changed the box. A highlight that follows
     // the mouse is not reported; the list's closing changes nothing.
     void UserHighlight(int index);
-    // Up (-1) or Down (+1) on the closed box: the neighbouring entry is chosen.
+    // Up (-1) or Down (+1) on the closed box: the neighbouring entry is chosen; a larger
+    // delta goes as many entries on, as far as the list goes. From no entry chosen, a step
+    // down starts at the first entry and a step up does nothing.
     void UserStep(int delta);
-    // The mouse wheel over the box, in notches: positive turned away from the user. On a
-    // platform whose wheel steps entries and while the box has the focus and its list is
-    // closed, each notch away is a step up; returns whether the box took the wheel.
-    bool UserWheel(int notches);
+    // The mouse wheel over the box, in notches, fractions of one included (a fine wheel, a
+    // touchpad): positive turned away from the user. On a platform whose wheel steps entries,
+    // while the box has the focus and its list is closed, the box takes the wheel: each
+    // whole notch away from the user is a step up, and what is short of a notch is kept for
+    // the next turn the same way. Returns whether the box took the wheel.
+    bool UserWheel(double notches);
+    // A click on entry index of the open list: the list closes and the entry is chosen
+    // (UserChoose).
+    void UserListClick(int index);
+    // Enter in the open list on entry index, the one highlighted there (-1 for none): the
+    // entry becomes the text as a highlight moved by a key does (UserHighlight), and the list
+    // closes.
+    void UserListEnter(int index);
+    // Another program or an assistive technology replaced the box's whole text (a window
+    // message, an accessibility client's SetValue): taken as the user's edit, its first line
+    // cleaned as a paste is and cut to MaxLength, the caret at its end. OnChange is raised
+    // when that changed the box.
+    void UserSetText(const UnicodeString& text);
+    // Another program chooses an entry by its beginning (as Windows' CB_SELECTSTRING does):
+    // the first entry after entry after (-1: from the first), going round the list, that
+    // begins with prefix without regard to case is chosen. Returns it, or -1 when none does
+    // (nothing changes then).
+    int UserChooseBeginningWith(const UnicodeString& prefix, int after);
     // The platform's list opened or closed by itself (its button, a click outside).
     void UserDropDown(bool open);
 
@@ -129,6 +167,8 @@ private:
     // What kind of edit a step is: runs of the first three at one place merge into one step.
     enum class TEditKind { Typing, Backspace, Delete, Other };
 
+    // Typed text, whole characters only, in place of the selection, completing.
+    void TypeText(const UnicodeString& chars);
     // Replaces the text and selection without a choice; returns whether the text changed.
     bool EditTo(UnicodeString text, int caret);
     void ChooseEntry(int index);
@@ -137,6 +177,8 @@ private:
     // What of text fits in place of the selection.
     UnicodeString FitRoom(const UnicodeString& text) const;
     bool ListKey(const TKeyInput& key);
+    // The box's commands (every key of UserKey but typing).
+    bool CommandKey(const TKeyInput& key, const TInputTraits& traits);
     void MoveHighlight(int target);
     int MatchingItem(const UnicodeString& text) const;
 
@@ -154,6 +196,8 @@ private:
     int FSelLength = 0;
     int FDropDownCount = 8;
     bool FAutoComplete = true;
+    double FWheelRest = 0;  // the wheel's turn short of a notch, in notches
+    char16_t FPendingHigh = 0;  // a high surrogate typed on its own, waiting for its low one
     bool FDroppedDown = false;
     int FHighlight = -1;
     int FMaxLength = 255;

@@ -18,6 +18,9 @@ public:
 
 // The event type every control shares: the sender is the control that raised it.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+// A form's closing: its handler may change what closing does (Action).
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
 class TComponent : public TObject {
 public:

@@ -1,6 +1,7 @@
 #include "ui/Control.h"
 
-#include "ui/Application.h"
+#include "ui/LayoutClass.h"
+#include "ui/WindowHost.h"
 
 #include <algorithm>
 
@@ -153,4 +154,64 @@ void TWinControl::FontChanged()
     TControl::FontChanged();
     for (TControl* child : FControls)
         if (child->ParentFont()) child->FontChanged();
+}
+
+namespace {
+
+// A font property: the control's font with one field changed, which sets it apart from its
+// parent's.
+template <class F>
+void SetFontField(TControl& c, F change)
+{
+    TFont f = c.Font();
+    change(f);
+    c.SetFont(f);
+}
+
+}  // namespace
+
+void TControl::DefineProperties(TLayoutProperties& p)
+{
+    p.Add<TControl>("Left", [](TControl& c, const TLayoutValue& v) { c.SetLeft(v.AsInt()); });
+    p.Add<TControl>("Top", [](TControl& c, const TLayoutValue& v) { c.SetTop(v.AsInt()); });
+    p.Add<TControl>("Width", [](TControl& c, const TLayoutValue& v) { c.SetWidth(v.AsInt()); });
+    p.Add<TControl>("Height", [](TControl& c, const TLayoutValue& v) { c.SetHeight(v.AsInt()); });
+    p.Add<TControl>("Visible", [](TControl& c, const TLayoutValue& v) { c.SetVisible(v.AsBool()); });
+    p.Add<TControl>("Caption", [](TControl& c, const TLayoutValue& v) { c.SetCaption(v.AsCaption()); });
+    p.Add<TControl>("Hint", [](TControl& c, const TLayoutValue& v) { c.SetHint(v.AsCaption()); });
+    p.Add<TControl>("Color", [](TControl& c, const TLayoutValue& v) { c.SetColor(v.AsColor()); });
+    p.Add<TControl>("ParentFont", [](TControl& c, const TLayoutValue& v) { c.SetParentFont(v.AsBool()); });
+    p.Add<TControl>("Font.Name", [](TControl& c, const TLayoutValue& v) {
+        const UnicodeString& name = v.AsString();
+        SetFontField(c, [&](TFont& f) { f.Name = name; });
+    });
+    p.Add<TControl>("Font.Height", [](TControl& c, const TLayoutValue& v) {
+        const int h = v.AsInt();
+        SetFontField(c, [&](TFont& f) { f.Height = h; });
+    });
+    p.Add<TControl>("Font.Color", [](TControl& c, const TLayoutValue& v) {
+        const TColor color = v.AsColor();
+        SetFontField(c, [&](TFont& f) { f.Color = color; });
+    });
+    p.Add<TControl>("Font.Charset", [](TControl& c, const TLayoutValue& v) {
+        static const std::map<std::string, std::uint8_t, std::less<>> names = {
+            {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", kDefaultCharset}, {"SHIFTJIS_CHARSET", 128}};
+        const std::uint8_t charset = v.AsEnum(names);
+        SetFontField(c, [&](TFont& f) { f.Charset = charset; });
+    });
+    p.Add<TControl>("Font.Style", [](TControl& c, const TLayoutValue& v) {
+        static const std::map<std::string, TFontStyle, std::less<>> names = {
+            {"fsBold", TFontStyle::fsBold}, {"fsItalic", TFontStyle::fsItalic},
+            {"fsUnderline", TFontStyle::fsUnderline}, {"fsStrikeOut", TFontStyle::fsStrikeOut}};
+        TFontStyles styles = 0;
+        for (const TFontStyle style : v.AsSetOf(names)) styles |= static_cast<TFontStyles>(style);
+        SetFontField(c, [&](TFont& f) { f.Style = styles; });
+    });
+}
+
+void TWinControl::DefineProperties(TLayoutProperties& p)
+{
+    TControl::DefineProperties(p);
+    p.Add<TWinControl>("TabOrder", [](TWinControl& c, const TLayoutValue& v) { c.SetTabOrder(v.AsInt()); });
+    p.Add<TWinControl>("TabStop", [](TWinControl& c, const TLayoutValue& v) { c.SetTabStop(v.AsBool()); });
 }

@@ -5,28 +5,22 @@
 #include "base/Graphics.h"
 #include "ui/Component.h"
 #include "ui/Peer.h"
+#include "ui/WindowHost.h"
 
 #include <memory>
 #include <vector>
 
+class TLayoutProperties;
 class TWinControl;
-
-// The record of which control has the focus, kept by the window the controls lie on (a
-// TForm is one). A control finds it among its parents, so that the controls need nothing of
-// the form's class.
-class TFocusRecord {
-public:
-    virtual TWinControl* ActiveControl() const = 0;
-    virtual void SetActiveControl(TWinControl* control) = 0;
-
-protected:
-    ~TFocusRecord() = default;
-};
 
 class TControl : public TComponent {
 public:
     TControl() = default;
     ~TControl() override;
+
+    // What a layout may set (see LayoutClass.h): place, size, visibility, caption, hint,
+    // colour and font.
+    static void DefineProperties(TLayoutProperties& properties);
 
     TWinControl* Parent() const { return FParent; }
     void SetParent(TWinControl* parent);
@@ -73,7 +67,7 @@ public:
     void Changed(TChange what);
 
 protected:
-    // Raises an event through the application's dispatch guard; nothing while the control or
+    // Raises an event through the host's dispatch guard; nothing while the control or
     // anything it lies on is being loaded.
     void Fire(const TNotifyEvent& event);
 
@@ -96,6 +90,9 @@ private:
 class TWinControl : public TControl {
 public:
     ~TWinControl() override;
+
+    // TControl's properties, the tab order and the tab stop.
+    static void DefineProperties(TLayoutProperties& properties);
 
     // Children in the order they were added. Where they overlap, the Qt and the browser
     // backends draw a later one over an earlier one (their peers are made in this order; a

@@ -1,7 +1,7 @@
 #include "ui/Form.h"
 
 #include "base/Exception.h"
-#include "ui/Application.h"
+#include "ui/WindowHost.h"
 #include "ui/Input.h"
 
 #include <algorithm>
@@ -79,9 +79,9 @@ bool TForm::Close()
         if (!completed) return false;  // the handler failed: the window stays open
     }
     if (action == TCloseAction::caNone) return false;
-    if (Application && Application->MainForm() == this) {
-        Application->Terminate();
-    } else if (action == TCloseAction::caMinimize) {
+    // Closing the main form ends the program, and the window with it.
+    if (TWindowHost* host = WindowHost(); host && host->EndOnClose(*this)) return true;
+    if (action == TCloseAction::caMinimize) {
         SetWindowState(TWindowState::wsMinimized);
         Changed(TChange::Visible);
     } else {
@@ -103,8 +103,9 @@ void TForm::UserFocusChanged(TWinControl* control, TFocusReason reason)
     if (control && reason == TFocusReason::Tab) control->FocusEnteredByTab();
 }
 
-bool TForm::UserKey(const TKeyInput& key)
+bool TForm::UserKey(const TKeyInput& typed)
 {
+    const TKeyInput key = CommandChord(typed, CurrentInputTraits());
     if (key.Key != TKey::Tab || !(key.None() || key.Only(ssShift))) return false;
     const bool forward = key.None();
     TWinControl* next = FindNextControl(FActiveControl, forward);
@@ -116,7 +117,7 @@ bool TForm::UserKey(const TKeyInput& key)
     return true;
 }
 
-const TForm::TMethod* TForm::FindMethod(const std::string& name) const
+const TForm::TMethod* TForm::FindMethod(std::string_view name) const
 {
     const auto it = FMethods.find(name);
     return it == FMethods.end() ? nullptr : &it->second;
@@ -129,4 +130,24 @@ bool TForm::BindField(const std::string& name, TComponent* component)
     if (!it->second(component))
         throw Exception(UnicodeString::FromUtf8("The field \"" + name + "\" cannot hold this kind of control."));
     return true;
+}
+
+void TForm::DefineProperties(TLayoutProperties& p)
+{
+    TWinControl::DefineProperties(p);
+    p.Add<TForm>("ClientWidth", [](TForm& c, const TLayoutValue& v) { c.SetClientWidth(v.AsInt()); });
+    p.Add<TForm>("ClientHeight", [](TForm& c, const TLayoutValue& v) { c.SetClientHeight(v.AsInt()); });
+    p.Add<TForm>("Scaled", [](TForm& c, const TLayoutValue& v) { c.SetScaled(v.AsBool()); });
+    p.Add<TForm>("PixelsPerInch", [](TForm& c, const TLayoutValue& v) { c.SetPixelsPerInch(v.AsInt()); });
+    p.Add<TForm>("TextHeight", [](TForm& c, const TLayoutValue& v) { c.SetTextHeight(v.AsInt()); });
+    p.Add<TForm>("OldCreateOrder", [](TForm& c, const TLayoutValue& v) { c.SetOldCreateOrder(v.AsBool()); });
+    p.Add<TForm>("Position", [](TForm& c, const TLayoutValue& v) {
+        static const std::map<std::string, TPosition, std::less<>> names = {
+            {"poDesigned", TPosition::poDesigned},
+            {"poDefaultPosOnly", TPosition::poDefaultPosOnly},
+            {"poScreenCenter", TPosition::poScreenCenter}};
+        c.SetPosition(v.AsEnum(names));
+    });
+    p.AddEvent("OnActivate", &TForm::OnActivate);
+    p.AddEvent("OnClose", &TForm::OnClose);
 }

@@ -5,15 +5,13 @@
 
 #include "ui/Control.h"
 #include "ui/Input.h"
+#include "ui/LayoutClass.h"
 
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <variant>
-
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
-using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
 // How the focus moved: by Tab or Shift+Tab, or any other way (a click, the program, the
 // window becoming active).
@@ -24,10 +22,14 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // places it (poDefaultPosOnly), or centred on the screen.
 enum class TPosition { poDesigned, poDefaultPosOnly, poScreenCenter };
 
-class TForm : public TWinControl, public TFocusRecord {
+class TForm : public TWinControl, public TFocusRecord, public TLayoutMethods {
 public:
     TForm();
     ~TForm() override;
+
+    // TWinControl's properties, the client size, the design-time values, the placement and
+    // the form's events.
+    static void DefineProperties(TLayoutProperties& properties);
 
     // The client area; for a form Width and Height are the client size too.
     int ClientWidth() const { return Width(); }
@@ -78,8 +80,8 @@ public:
     bool UserKey(const TKeyInput& key);
 
     // Names a layout can bind.
-    using TMethod = std::variant<TNotifyEvent, TCloseEvent>;
-    const TMethod* FindMethod(const std::string& name) const;
+    using TMethod = TLayoutMethod;
+    const TMethod* FindMethod(std::string_view name) const override;
     // Stores component in the field registered under its name; false when no field is
     // registered there; throws Exception when the field's class does not fit.
     bool BindField(const std::string& name, TComponent* component);

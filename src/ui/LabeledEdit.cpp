@@ -1,8 +1,10 @@
 #include "ui/LabeledEdit.h"
 
-#include "ui/Application.h"
+#include "ui/LayoutClass.h"
+#include "ui/WindowHost.h"
 
 #include <algorithm>
+#include <limits>
 
 TLabeledEdit::TLabeledEdit() { SetTabStop(true); }
 
@@ -60,6 +62,30 @@ void TLabeledEdit::FontChanged()
     PlaceLabel();
 }
 
+namespace {
+
+// length * numerator / denominator, rounded to the nearest, halves away from zero.
+int ScaledLength(int length, int numerator, int denominator)
+{
+    if (denominator <= 0 || numerator == denominator) return length;
+    const long long product = static_cast<long long>(length) * numerator;
+    const long long half = denominator / 2;
+    const long long scaled = product >= 0 ? (product + half) / denominator : -((-product + half) / denominator);
+    return static_cast<int>(std::clamp<long long>(scaled, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+TLabelPlace TLabeledEdit::LabelPlace(int numerator, int denominator, TTextSize drawn) const
+{
+    const int scaledHeight = ScaledLength(std::max(0, FLabel.Height), numerator, denominator);
+    const int width = std::max(ScaledLength(std::max(0, FLabel.Width), numerator, denominator), drawn.Width);
+    const int height = std::max(scaledHeight, drawn.Height);
+    const int left = ScaledLength(FLabel.Left, numerator, denominator);
+    const int bottom = ScaledLength(FLabel.Top, numerator, denominator) + scaledHeight;
+    return {left, bottom - height, width, height};
+}
+
 void TLabeledEdit::PlaceLabel()
 {
     const TTextSize size = MeasureText(Font(), FLabel.Caption);
@@ -68,4 +94,13 @@ void TLabeledEdit::PlaceLabel()
     FLabel.Left = Left();
     FLabel.Top = Top() - size.Height - FLabelSpacing;
     Changed(TChange::Label);
+}
+
+void TLabeledEdit::DefineProperties(TLayoutProperties& p)
+{
+    TWinControl::DefineProperties(p);
+    p.Add<TLabeledEdit>("Text", [](TLabeledEdit& c, const TLayoutValue& v) { c.SetText(v.AsCaption()); });
+    p.Add<TLabeledEdit>("EditLabel.Caption",
+                        [](TLabeledEdit& c, const TLayoutValue& v) { c.SetLabelCaption(v.AsCaption()); });
+    p.Add<TLabeledEdit>("LabelSpacing", [](TLabeledEdit& c, const TLayoutValue& v) { c.SetLabelSpacing(v.AsInt()); });
 }

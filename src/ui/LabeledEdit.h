@@ -9,14 +9,29 @@ struct TBoundLabel {
     int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// A label's rectangle in a platform's own pixels.
+struct TLabelPlace {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
 class TLabeledEdit : public TWinControl {
 public:
     TLabeledEdit();
+
+    static constexpr const char* LayoutName = "TLabeledEdit";
+    // TWinControl's properties, the text, the label's caption and its spacing.
+    static void DefineProperties(TLayoutProperties& properties);
 
     const UnicodeString& Text() const { return FText; }
     void SetText(UnicodeString text);
 
     const TBoundLabel& EditLabel() const { return FLabel; }
+    // Where a platform that draws at numerator / denominator of its pixels per layout pixel
+    // (144 / 96 on a Windows screen of 144 dpi) puts the label: its rectangle scaled, rounded
+    // to the nearest pixel, and made at least as large as drawn, the size its caption takes
+    // as the platform draws it there (a scaled font may come out a pixel larger than the
+    // scaled measure), its left and bottom edges (the gap above the edit) kept.
+    TLabelPlace LabelPlace(int numerator, int denominator, TTextSize drawn) const;
     void SetLabelCaption(UnicodeString caption);
     int LabelSpacing() const { return FLabelSpacing; }
     void SetLabelSpacing(int spacing);

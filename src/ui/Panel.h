@@ -7,6 +7,10 @@ enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 class TPanel : public TWinControl {
 public:
+    static constexpr const char* LayoutName = "TPanel";
+    // TWinControl's properties and the bevels.
+    static void DefineProperties(TLayoutProperties& properties);
+
     TBevelCut BevelOuter() const { return FBevelOuter; }
     void SetBevelOuter(TBevelCut v) { FBevelOuter = v; Changed(TChange::Bounds); }
     TBevelCut BevelInner() const { return FBevelInner; }

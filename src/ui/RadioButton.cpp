@@ -1,5 +1,8 @@
 #include "ui/RadioButton.h"
 
+#include "ui/LayoutClass.h"
+#include "ui/WindowHost.h"
+
 #include <algorithm>
 
 void TRadioButton::SetChecked(bool checked)
@@ -48,8 +51,9 @@ TRadioButton* TRadioButton::UserArrow(TArrowKey key)
     return UserArrow(key == TArrowKey::Left || key == TArrowKey::Up ? -1 : +1);
 }
 
-bool TRadioButton::UserKey(const TKeyInput& key)
+bool TRadioButton::UserKey(const TKeyInput& typed)
 {
+    const TKeyInput key = CommandChord(typed, CurrentInputTraits());
     if (!key.None()) return false;
     TArrowKey arrow;
     switch (key.Key) {
@@ -73,4 +77,11 @@ void TRadioButton::RedrawGroup()
         sibling->Changed(TChange::Checked);
         sibling->Changed(TChange::TabStop);
     }
+}
+
+void TRadioButton::DefineProperties(TLayoutProperties& p)
+{
+    TWinControl::DefineProperties(p);
+    p.Add<TRadioButton>("Checked", [](TRadioButton& c, const TLayoutValue& v) { c.SetChecked(v.AsBool()); });
+    p.AddEvent("OnClick", &TRadioButton::OnClick);
 }

@@ -10,6 +10,10 @@ enum class TArrowKey { Left, Up, Right, Down };
 
 class TRadioButton : public TWinControl {
 public:
+    static constexpr const char* LayoutName = "TRadioButton";
+    // TWinControl's properties, Checked and OnClick.
+    static void DefineProperties(TLayoutProperties& properties);
+
     bool Checked() const { return FChecked; }
     // Checking raises OnClick (not while loading); unchecking raises nothing.
     void SetChecked(bool checked);

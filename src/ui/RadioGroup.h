@@ -6,5 +6,7 @@
 
 class TRadioGroup : public TWinControl {
 public:
+    // A layout sets TWinControl's properties on it.
+    static constexpr const char* LayoutName = "TRadioGroup";
     bool CanFocus() const override { return false; }
 };

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -34,8 +33,6 @@ protected:
         EXPECT_EQ(form->leditD->Text(), UnicodeString(d)) << where;
         EXPECT_EQ(form->leditH->Text(), UnicodeString(h)) << where;
     }
-
-    void SelectAll() { form->cboxTapSize->UserSelect(0, form->cboxTapSize->Text().Length()); }
 
     std::vector<TShownBox> boxes;
     TFakeBackend* fake = nullptr;
@@ -180,112 +177,6 @@ TEST_F(MainWindow, TextTypedIntoAnEditIsOverwrittenByTheNextLookup)
     form->rbtnNut->UserClick();
     ExpectEdits(u"3", u"5.5", u"2.4");
 }
-
-// Keystroke scenarios in the size box. Each step is an action and what the window shows
-// afterwards: the box's text and the three edits.
-struct TStep {
-    std::u16string action;  // "all" selects the whole text, "type:X", "back", "paste:X", "nut"
-    const char16_t* text;
-    const char16_t* m;
-    const char16_t* d;
-    const char16_t* h;
-};
-
-struct TScenario {
-    const char* name;
-    std::vector<TStep> steps;
-};
-
-const TScenario kScenarios[] = {
-    {"M12 completes step by step",
-     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
-      {u"type:M", u"M3×0.5", u"3", u"5.5", u"3"},
-      {u"type:1", u"M10×1.5", u"10", u"16", u"10"},
-      {u"type:2", u"M12×1.75", u"12", u"18", u"12"}}},
-    {"digits begin no entry",
-     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
-      {u"type:1", u"1", u"0", u"0", u"0"},
-      {u"type:2", u"12", u"12", u"18", u"12"}}},
-    {"lower case stays as typed",
-     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
-      {u"type:m", u"m3×0.5", u"3", u"5.5", u"3"},
-      {u"type:1", u"m10×1.5", u"10", u"16", u"10"},
-      {u"type:2", u"m12×1.75", u"12", u"18", u"12"}}},
-    {"M7 begins no entry and keeps the M3 row",
-     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
-      {u"type:M", u"M3×0.5", u"3", u"5.5", u"3"},
-      {u"type:7", u"M7", u"3", u"5.5", u"3"}}},
-    {"blanks stay as typed",
-     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
-      {u"type: ", u" ", u"0", u"0", u"0"},
-      {u"type:M", u" M", u"0", u"0", u"0"},
-      {u"type: ", u" M ", u"0", u"0", u"0"},
-      {u"type:1", u" M 1", u"0", u"0", u"0"},  // key 1 finds nothing; zeros stay
-      {u"type:2", u" M 12", u"12", u"18", u"12"},
-      {u"type:\u3000", u" M 12\u3000", u"12", u"18", u"12"}}},
-    {"backspace removes the completed rest, then characters",
-     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
-      {u"type:M", u"M3×0.5", u"3", u"5.5", u"3"},
-      {u"type:1", u"M10×1.5", u"10", u"16", u"10"},
-      {u"back", u"M1", u"10", u"16", u"10"},
-      {u"type:6", u"M16×2.0", u"16", u"24", u"16"},
-      {u"nut", u"M16×2.0", u"16", u"24", u"13"},
-      {u"back", u"M16", u"16", u"24", u"13"},
-      {u"back", u"M1", u"16", u"24", u"13"},
-      {u"type:4", u"M14×2.0", u"14", u"22", u"11"}}},
-    {"a paste does not complete",
-     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
-      {u"paste:M2", u"M2", u"0", u"0", u"0"},
-      {u"type:0", u"M20×2.5", u"20", u"30", u"20"},
-      {u"all", u"M20×2.5", u"20", u"30", u"20"},
-      {u"paste:M30×3.5\nsecond line", u"M30×3.5", u"30", u"45", u"30"}}},
-    {"numbers the reader sees through",
-     {{u"all", u"-ネジ呼び寸法", u"", u"", u""},
-      {u"paste:M+1e1", u"M+1e1", u"10", u"16", u"10"},
-      {u"all", u"M+1e1", u"10", u"16", u"10"},
-      {u"paste:M-INF", u"M-INF", u"10", u"16", u"10"},
-      {u"all", u"M-INF", u"10", u"16", u"10"},
-      {u"paste:M2e4932", u"M2e4932", u"10", u"16", u"10"},
-      {u"all", u"M2e4932", u"10", u"16", u"10"},
-      {u"paste:M5.9", u"M5.9", u"5", u"8.5", u"5"}}},
-};
-
-class KeystrokeScenario : public MainWindow, public ::testing::WithParamInterface<TScenario> {};
-
-TEST_P(KeystrokeScenario, ShowsWhatTheTextGives)
-{
-    const TScenario& scenario = GetParam();
-    Show();
-    TComboBox& box = *form->cboxTapSize;
-    int n = 0;
-    for (const TStep& step : scenario.steps) {
-        const std::u16string& a = step.action;
-        if (a == u"all")
-            SelectAll();
-        else if (a == u"back")
-            box.UserBackspace();
-        else if (a == u"nut")
-            form->rbtnNut->UserClick();
-        else if (a.starts_with(u"type:"))
-            box.UserType(UnicodeString(a.substr(5)));
-        else if (a.starts_with(u"paste:"))
-            box.UserPaste(UnicodeString(a.substr(6)));
-        else
-            FAIL() << "unknown action";
-        const std::string where = std::string(scenario.name) + ", step " + std::to_string(++n);
-        EXPECT_EQ(box.Text(), UnicodeString(step.text)) << where;
-        ExpectEdits(step.m, step.d, step.h, where);
-    }
-    EXPECT_TRUE(boxes.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(SizeBox, KeystrokeScenario, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<TScenario>& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                             return name;
-                         });
 
 TEST_F(MainWindow, ArrowKeysInTheClosedBoxChooseNeighbours)
 {

@@ -1,8 +1,9 @@
 #pragma once
-// The scenario table (tests/scenarios/*.txt, described in its README): read, and replayed
-// against a driver. Each harness (the fake backend, Qt, Win32) supplies a driver that turns a
-// step's input into its platform's real input and reads back what its widgets show; the
-// runner compares that with the table. The page's harness reads the same files in Python.
+// The scenario table (tests/scenarios/*.txt, described in its README): read, replayed against
+// a driver, and written as JSON for the page's harness, which replays the same cases. Each
+// harness (the fake backend, Qt, Win32, the page) supplies a driver that turns a step's
+// input into its platform's real input and reads back what its widgets show, and what the
+// controls hold; the runner compares the widgets with the table and with the controls.
 
 #include "base/UnicodeString.h"
 #include "ui/Input.h"
@@ -15,10 +16,18 @@
 #include <vector>
 
 struct TScenarioStep {
-    std::string Input;      // key, type, commit, paste, clip, wheel, click, choose
+    std::string Input;      // key, type, commit, paste, clip, outside, wheel, click, choose
     std::string Argument;   // the chord, control name, "up"/"down", or entry number
-    UnicodeString Text;     // the text of type, commit, paste and clip
-    int Repeat = 1;         // key CHORD xN
+    UnicodeString Text;     // the text of type, commit, paste, clip and outside
+    int Repeat = 1;         // key CHORD xN, wheel ... xN
+    // type "TEXT" MODIFIERS: the modifiers held while each character's key is pressed (the
+    // neutral flags; ssCtrl | ssAlt is AltGr as Windows reports it).
+    unsigned Modifiers = 0;
+    // commit "TEXT" over START,LENGTH: the range of the box's text the commit replaces.
+    std::optional<std::pair<int, int>> Over;
+    // wheel: the turn in notches, positive up (away from the user); 1 or -1 unless a
+    // fraction is given.
+    double Notches = 0;
     // What must hold after the step, by name; a platform's own expectations are
     // stored as "web:focus" and so on.
     std::map<std::string, UnicodeString> Expect;
@@ -42,19 +51,27 @@ const std::vector<std::pair<std::string, std::string>>& ScenarioFiles();
 std::vector<TScenarioCase> ReadScenarios();
 // Reads one file's text.
 std::vector<TScenarioCase> ParseScenarios(const std::string& text, const std::string& file);
+// The cases as one JSON document, every field of every step, texts as UTF-8 (a half of a
+// surrogate pair as its \u escape), each step's expectations as they hold on platform (see
+// ExpectationsFor): what the page's harness replays.
+std::string ScenariosAsJson(const std::vector<TScenarioCase>& cases, const std::string& platform);
+// What must hold after step on platform: the common expectations, with the platform's own in
+// their place.
+std::map<std::string, UnicodeString> ExpectationsFor(const TScenarioStep& step, const std::string& platform);
 
-// What a program shows, as far as its harness can read it; an unset field is not compared.
-struct TObserved {
-    std::optional<UnicodeString> Text;
-    std::optional<int> SelStart, SelLength;  // of the focused box or edit
-    std::optional<int> Index;
-    std::optional<UnicodeString> M, D, H;
-    std::optional<std::string> Focus;  // a control's name, or "none"
-    std::optional<bool> ListOpen;
-    std::optional<int> Highlight;
-    std::optional<std::string> Kind;  // "bolt" or "nut": the checked button and the drawing shown
-    std::optional<UnicodeString> LabelD, LabelH;
-};
+// The names a step may expect, the fields of an observation.
+const std::vector<std::string>& ScenarioFields();
+
+// What a program shows or holds, by the table's names, each value written as the table
+// writes it ("sel" as "2,5", "values" as "10,16,10", "list" as "open"). A field a harness
+// cannot read is left out, and is then not compared.
+using TObserved = std::map<std::string, UnicodeString>;
+// The fields written as the table writes them.
+UnicodeString SelectionField(int start, int length);
+UnicodeString ListField(bool open);
+UnicodeString JoinedField(const std::vector<UnicodeString>& parts);  // "10,16,10"
+// "bolt" or "nut" when the button checked and the drawing shown agree, else "neither".
+UnicodeString KindField(bool boltChecked, bool nutChecked, bool boltShown, bool nutShown);
 
 class TScenarioDriver {
 public:
@@ -64,30 +81,47 @@ public:
     virtual void Start() = 0;
     // The window of the case is closed and released.
     virtual void Finish() {}
-    // A key press: "Tab", "Shift+Tab", "Ctrl+Z", "Alt+Down", "F4" …
+    // A key press: "Tab", "Shift+Tab", "Ctrl+Z", "Alt+Down", "F4", "Meta+Z" …
     virtual void Key(const std::string& chord) = 0;
-    // One key press for each character of text.
-    virtual void Type(const UnicodeString& text) = 0;
-    // An input method commits text in one piece.
-    virtual void Commit(const UnicodeString& text) = 0;
+    // One key press for each character of text, with modifiers (TShiftFlag) held.
+    virtual void Type(const UnicodeString& text, unsigned modifiers) = 0;
+    // An input method commits text in one piece; over: the range of the box's text it
+    // replaces (a reconversion), none for the selection.
+    virtual void Commit(const UnicodeString& text, std::optional<std::pair<int, int>> over) = 0;
     // The clipboard holds text.
     virtual void Clip(const UnicodeString& text) = 0;
-    // One notch of the wheel over the size box; up is away from the user.
-    virtual void Wheel(bool up) = 0;
+    // Another program, or an assistive technology, sets the size box's whole text.
+    virtual void Outside(const UnicodeString& text) = 0;
+    // The wheel over the size box, turned by notches (positive up, away from the user).
+    virtual void Wheel(double notches) = 0;
     virtual void Click(const std::string& control) = 0;
     // A click on entry index of the open list.
     virtual void Choose(int index) = 0;
+    // What the widgets show.
     virtual TObserved Observe() = 0;
+    // What the controls hold (ObserveControls of the form, ScenarioControls.h).
+    virtual TObserved Controls() = 0;
 };
 
 // Replays one case; returns the mismatches found, each naming the file, line and what
-// differed (empty: the case passed). Stops at the first step that fails.
+// differed (empty: the case passed). After every step the widgets must show what the
+// controls hold (a backend that stops mirroring fails there), and after a step with
+// expectations what the table says. Stops at the first step that fails.
 std::vector<std::string> RunScenario(const TScenarioCase& c, TScenarioDriver& driver);
+
+// The mismatches between what the widgets show and what the controls hold: every field both
+// have, but the focus and the selection only while the window has the focus (a window that
+// lost it keeps its record of the control to come back to).
+std::vector<std::string> WidgetsAgainstControls(const TObserved& widgets, const TObserved& controls);
+// An observation as one JSON object of strings (for the page, whose controls the harness
+// reads from the program).
+std::string ObservedAsJson(const TObserved& observed);
 
 // A chord of the table ("Ctrl+Shift+Z", the modifiers in any order) as the neutral key record,
 // which each harness turns into its platform's key; throws std::runtime_error for a key the
-// table does not know.
+// table does not know. ParseScenarioModifiers reads the modifiers alone ("Ctrl+Alt").
 TKeyInput ParseScenarioChord(const std::string& chord);
+unsigned ParseScenarioModifiers(const std::string& modifiers);
 
 // A name for a case usable as a test name: letters and digits only.
 std::string ScenarioTestName(const TScenarioCase& c);

@@ -1,5 +1,8 @@
 // The controls' own rules, without a form layout or a display.
+#include "base/Exception.h"
 #include "base/NumberFormat.h"
+#include "support/FakeBackend.h"
+#include "ui/Application.h"
 #include "ui/ComboBox.h"
 #include "ui/Form.h"
 #include "ui/Image.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -315,6 +319,11 @@ TEST(ComboBox, EditsByTheWidgetCutOnlyTheInsertedTextAtItsLineBreak)
         {"inserted where the text repeats", u"aaaa", 2, 0, u"aaX\nYaa", 5, u"aaXaa", 3},
         {"one line: the widget's caret stays", u"M10", 1, 0, u"M610", 1, u"M610", 1},
         {"at the start, into an empty box", u"", 0, 0, u"M8\n9", 4, u"M8", 2},
+        // The widget's text may differ from the box's in half of a pair only: the half that
+        // is left alone goes, the pair the box held is not split.
+        {"a low half that lost its high one", u"M\U0001F529", 1, 0, u"M\xDD29", 1, u"M", 1},
+        {"another low half after a kept high one", u"a\U0001F529", 1, 0, u"a\xD83D\xDD2A", 3, u"a\U0001F52A", 3},
+        {"the widget's caret between the halves of a pair", u"ab", 2, 0, u"\U0001F529H", 1, u"\U0001F529H", 0},
     };
     for (const Case& c : cases) {
         TTestForm f;
@@ -332,9 +341,9 @@ TEST(ComboBox, EditsByTheWidgetCutOnlyTheInsertedTextAtItsLineBreak)
     TTestForm f;
     TComboBox& box = *f.combo;
     const std::u16string rest(static_cast<size_t>(box.MaxLength()) - 4, u'x');
-    box.SetText(UnicodeString(u"M1" + rest));
-    box.UserEditText(UnicodeString(u"M" + std::u16string(10, u'7') + u"1" + rest), 11);
-    EXPECT_EQ(box.Text(), UnicodeString(u"M77" + std::u16string(u"1") + rest));
+    box.SetText(UnicodeString(std::u16string(u"M1").append(rest)));
+    box.UserEditText(UnicodeString(std::u16string(u"M").append(10, u'7').append(u"1").append(rest)), 11);
+    EXPECT_EQ(box.Text(), UnicodeString(std::u16string(u"M771").append(rest)));
     EXPECT_EQ(box.SelStart(), 3);
 }
 
@@ -472,6 +481,317 @@ TEST(ComboBox, TheOpenListsHighlightFollowsWhatThePlatformReports)
     EXPECT_EQ(c.Highlight(), 2);
 }
 
+// Enter and a click in the open list both put the entry in and close the list; a click
+// reports the choice even of the entry already chosen, Enter only a change.
+TEST(ComboBox, EnterAndAClickInTheListCloseItWithTheirEntry)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    c.UserDropDown(true);
+    c.UserListEnter(3);
+    EXPECT_FALSE(c.DroppedDown());
+    EXPECT_EQ(c.ItemIndex(), 3);
+    EXPECT_EQ(c.SelLength(), c.Text().Length());
+    EXPECT_EQ(f.changes, 1);
+    c.UserDropDown(true);
+    c.UserListEnter(3);  // the entry that is in the box already
+    EXPECT_EQ(f.changes, 1);
+    c.UserDropDown(true);
+    c.UserListEnter(-1);  // nothing highlighted: the list closes, nothing else
+    EXPECT_FALSE(c.DroppedDown());
+    EXPECT_EQ(c.ItemIndex(), 3);
+    c.UserDropDown(true);
+    c.UserListClick(3);
+    EXPECT_FALSE(c.DroppedDown());
+    EXPECT_EQ(f.changes, 2);
+    c.UserDropDown(true);
+    c.UserListClick(17);  // no such entry: the list stays as it is
+    EXPECT_TRUE(c.DroppedDown());
+    EXPECT_EQ(f.changes, 2);
+}
+
+TEST(ComboBox, TheOpenListShowsAtLeastOneRowAndNoMoreThanTheEntries)
+{
+    const struct {
+        int dropDownCount, entries, rows;
+    } cases[] = {{8, 17, 8}, {8, 3, 3}, {8, 0, 1}, {0, 17, 1}, {-5, 17, 1}, {1, 1, 1}, {100, 17, 17}};
+    for (const auto& c : cases) {
+        TComboBox box;
+        TStrings items;
+        for (int i = 0; i < c.entries; ++i) items.Add(UnicodeString(u"M") + IntToStr(i));
+        box.SetItems(items);
+        box.SetDropDownCount(c.dropDownCount);
+        EXPECT_EQ(box.VisibleRows(), c.rows) << c.dropDownCount << " rows wanted of " << c.entries;
+    }
+}
+
+// The wheel in fractions of a notch, as a fine wheel or a touchpad turns it: each whole
+// notch steps one entry, what is short of one waits for the next turn the same way.
+TEST(ComboBox, TheWheelStepsAnEntryForEveryWholeNotch)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::vector<double> turns;
+        int index;  // the entry chosen afterwards, from the first
+    } cases[] = {
+        {"eight eighths down", {-0.125, -0.125, -0.125, -0.125, -0.125, -0.125, -0.125, -0.125}, 1},
+        {"seven eighths are not a notch", {-0.125, -0.125, -0.125, -0.125, -0.125, -0.125, -0.125}, 0},
+        {"thirds add up to a notch", {-1.0 / 3, -1.0 / 3, -1.0 / 3}, 1},
+        {"notched, one at a time", {-1, -1, 1}, 1},
+        {"two notches in one turn", {-2}, 2},
+        {"a turn back forgets the rest", {-0.75, 0.5, -0.5}, 0},
+        {"far past the end", {-1e9}, 5},
+        {"up past the start", {-1, 1e300, 3}, 0},
+        {"not a number, nor endless", {nan, inf, -inf}, 0},
+    };
+    for (const auto& c : cases) {
+        TTestForm f;
+        f.combo->SetFocus();
+        f.combo->SetItemIndex(0);
+        for (double turn : c.turns) EXPECT_EQ(f.combo->UserWheel(turn), std::isfinite(turn)) << c.name;
+        EXPECT_EQ(f.combo->ItemIndex(), c.index) << c.name;
+    }
+}
+
+TEST(ComboBox, TheWheelIsLeftToTheWindowWhenTheBoxHasNoFocusOrItsListIsOpen)
+{
+    TTestForm f;
+    TComboBox& c = *f.combo;
+    EXPECT_FALSE(c.UserWheel(-0.5));  // no focus: the window scrolls, and nothing is kept
+    c.SetFocus();
+    EXPECT_TRUE(c.UserWheel(-0.5));
+    EXPECT_EQ(c.ItemIndex(), -1);
+    c.UserDropDown(true);
+    EXPECT_FALSE(c.UserWheel(-0.5));  // the open list scrolls
+    c.UserDropDown(false);
+    EXPECT_TRUE(c.UserWheel(-0.5));  // half a notch again: what came before the list is gone
+    EXPECT_EQ(c.ItemIndex(), -1);
+    EXPECT_TRUE(c.UserWheel(-0.5));
+    EXPECT_EQ(c.ItemIndex(), 0);
+}
+
+// Which chords type their text and what the command keys are, on the desktops and on a
+// platform whose command key is ⌘.
+TEST(Input, WhichChordsTypeAndWhichAreCommands)
+{
+    const TInputTraits desktop{}, apple{.MetaIsCommand = true};
+    const struct {
+        const char* name;
+        unsigned shift;
+        TKey key;
+        const char16_t* text;
+        bool mac;
+        bool types;
+        TKey command;       // the key as the commands read it
+        unsigned commandShift;
+    } cases[] = {
+        {"a letter", 0, TKey::A, u"a", false, true, TKey::A, 0},
+        {"a capital", ssShift, TKey::A, u"A", false, true, TKey::A, ssShift},
+        {"AltGr, as Windows reports it", ssCtrl | ssAlt, TKey::None, u"@", false, true, TKey::None, ssCtrl | ssAlt},
+        {"AltGr with Shift", ssCtrl | ssAlt | ssShift, TKey::None, u"€", false, true, TKey::None, ssCtrl | ssAlt | ssShift},
+        {"Ctrl with a letter", ssCtrl, TKey::Z, u"z", false, false, TKey::Z, ssCtrl},
+        {"Alt with a letter", ssAlt, TKey::None, u"m", false, false, TKey::None, ssAlt},
+        {"Meta with a letter", ssMeta, TKey::Z, u"z", false, false, TKey::None, ssMeta},
+        {"Meta with Tab", ssMeta, TKey::Tab, u"", false, false, TKey::None, ssMeta},
+        {"a control character", ssCtrl, TKey::C, u"\x03", false, false, TKey::C, ssCtrl},
+        {"no text", 0, TKey::Left, u"", false, false, TKey::Left, 0},
+        {"a character outside the BMP", 0, TKey::None, u"𠮟", false, true, TKey::None, 0},
+        {"half of one, whose other half follows", 0, TKey::None, u"\xD842", false, true, TKey::None, 0},
+        {"⌘Z is undo's chord", ssMeta, TKey::Z, u"z", true, false, TKey::Z, ssCtrl},
+        {"⌘⇧Z is redo's", ssMeta | ssShift, TKey::Z, u"z", true, false, TKey::Z, ssCtrl | ssShift},
+        {"Ctrl there is the system's", ssCtrl, TKey::A, u"a", true, false, TKey::None, ssCtrl},
+        {"Option types", ssAlt, TKey::None, u"µ", true, true, TKey::None, ssAlt},
+        {"Option with Backspace deletes a word", ssAlt, TKey::Backspace, u"", true, false, TKey::None, ssAlt},
+        {"a letter there too", 0, TKey::A, u"a", true, true, TKey::A, 0},
+    };
+    for (const auto& c : cases) {
+        const TInputTraits& traits = c.mac ? apple : desktop;
+        TKeyInput key;
+        key.Key = c.key;
+        key.Shift = c.shift;
+        key.Text = c.text;
+        EXPECT_EQ(ChordTypes(key, traits), c.types) << c.name;
+        const TKeyInput command = CommandChord(key, traits);
+        EXPECT_EQ(command.Key, c.command) << c.name;
+        EXPECT_EQ(command.Shift, c.commandShift) << c.name;
+    }
+    // What the controls leave goes on to the widget only if it types nothing there.
+    TKeyInput copy;
+    copy.Shift = ssCtrl;
+    copy.Text = u"\x03";  // Ctrl+C, the widget's copy
+    EXPECT_TRUE(LeftToWidget(copy));
+    copy.Shift = ssMeta;
+    copy.Text = u"z";
+    EXPECT_FALSE(LeftToWidget(copy));
+}
+
+// The box decides on a key's text as on the key: what a chord types goes in, what it does not
+// changes nothing; the commands follow the platform's command key.
+TEST(ComboBox, AKeyTypesItsTextOrCommandsAsThePlatformsChordsSay)
+{
+    std::vector<TShownBox> boxes;
+    TApplication app(u"NejiKikaku");
+    auto backend = std::make_unique<TFakeBackend>(boxes);
+    TFakeBackend& fake = *backend;
+    app.SetBackend(std::move(backend));
+    const struct {
+        const char* name;
+        bool mac;
+        unsigned shift;
+        TKey key;
+        const char16_t* text;
+        const char16_t* after;  // the box's text, from "M1" typed after "M"
+    } cases[] = {
+        {"a digit", false, 0, TKey::None, u"0", u"M10"},
+        {"AltGr types", false, ssCtrl | ssAlt, TKey::None, u"@", u"M1@"},
+        {"Meta types nothing", false, ssMeta, TKey::None, u"0", u"M1"},
+        {"Meta+Z undoes nothing", false, ssMeta, TKey::Z, u"z", u"M1"},
+        {"Ctrl+Z undoes", false, ssCtrl, TKey::Z, u"z", u"M"},
+        {"Alt types nothing", false, ssAlt, TKey::None, u"0", u"M1"},
+        {"⌘Z undoes on a Mac", true, ssMeta, TKey::Z, u"z", u"M"},
+        {"Ctrl+Z there is no undo", true, ssCtrl, TKey::Z, u"z", u"M1"},
+        {"Option types there", true, ssAlt, TKey::None, u"0", u"M10"},
+    };
+    for (const auto& c : cases) {
+        fake.Traits = {.NativeList = false, .MetaIsCommand = c.mac};
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.SetAutoComplete(false);
+        box.SetText(u"M");
+        box.UserType(u"1");
+        ASSERT_EQ(box.Text(), UnicodeString(u"M1")) << c.name;
+        TKeyInput key;
+        key.Key = c.key;
+        key.Shift = c.shift;
+        key.Text = c.text;
+        box.UserKey(key);
+        EXPECT_EQ(box.Text(), UnicodeString(c.after)) << c.name;
+    }
+}
+
+// A character outside the BMP that a platform hands over a unit at a time is typed whole;
+// a half without its other half is nothing to type.
+TEST(ComboBox, SurrogatePairsAreJoinedAndHalvesDropped)
+{
+    const char16_t high = 0xD842, low = 0xDF9F;  // U+20B9F
+    const struct {
+        const char* name;
+        std::vector<std::u16string> units;  // one UserType each
+        const char16_t* text;
+    } cases[] = {
+        {"the two halves one after the other", {{high}, {low}}, u"M𠮟"},
+        {"both at once", {{high, low}}, u"M𠮟"},
+        {"a high half, then a letter", {{high}, u"x"}, u"Mx"},
+        {"a low half alone", {{low}}, u"M"},
+        {"two high halves, then a low one", {{high}, {high}, {low}}, u"M𠮟"},
+        {"a pair in the middle of a commit", {{u'a', high, low, u'b'}}, u"Ma𠮟b"},
+        {"halves inside a commit", {{u'a', low, high, u'b'}}, u"Mab"},
+    };
+    for (const auto& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.SetText(u"M");
+        for (const std::u16string& u : c.units) box.UserType(UnicodeString(u));
+        EXPECT_EQ(box.Text(), UnicodeString(c.text)) << c.name;
+    }
+    // Anything between the halves (the caret moved) drops the waiting one.
+    TTestForm f;
+    TComboBox& box = *f.combo;
+    box.SetText(u"M");
+    box.UserType(UnicodeString(std::u16string{high}));
+    box.UserSelect(0, 0);
+    box.UserType(UnicodeString(std::u16string{low}));
+    EXPECT_EQ(box.Text(), UnicodeString(u"M"));
+}
+
+// An input method that replaces part of the text (a reconversion, a correction): the part
+// becomes the selection, and its text is typed there, completing as typing does.
+TEST(ComboBox, ACommitReplacesItsRangeAndCompletes)
+{
+    const struct {
+        const char* name;
+        int start, length;
+        const char16_t* commit;
+        const char16_t* text;
+        int selStart, selLength, index;
+    } cases[] = {
+        {"the last digit of M16", 2, 1, u"4", u"M14", 3, 0, -1},
+        {"the digits of M16, completing", 1, 2, u"20", u"M20\u00D72.5", 3, 4, 4},
+        {"the whole text, completing", 0, 3, u"M2", u"M20×2.5", 2, 5, 4},
+        {"nothing replaced: at the caret", 3, 0, u"x", u"M16x", 4, 0, -1},
+        {"a range past the end", 2, 99, u"0", u"M10×1.5", 3, 4, 2},
+        {"a start before the text", -4, 1, u"m", u"m16", 1, 0, -1},
+    };
+    for (const auto& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        TStrings items;
+        for (const char16_t* s : {u"M3×0.5", u"M4×0.7", u"M10×1.5", u"M12×1.75", u"M20×2.5"}) items.Add(s);
+        box.SetItems(items);
+        box.SetText(u"M16");
+        box.UserCommit(c.commit, c.start, c.length);
+        EXPECT_EQ(box.Text(), UnicodeString(c.text)) << c.name;
+        EXPECT_EQ(box.SelStart(), c.selStart) << c.name;
+        EXPECT_EQ(box.SelLength(), c.selLength) << c.name;
+        EXPECT_EQ(box.ItemIndex(), c.index) << c.name;
+    }
+}
+
+// A text set from outside the program (another program's message, an assistive technology)
+// is the user's edit, held to the same room.
+TEST(ComboBox, ATextSetFromOutsideIsAnEditWithinTheRoom)
+{
+    const struct {
+        const char* name;
+        std::u16string set;
+        std::u16string text;
+        int index;
+        int changes;
+    } cases[] = {
+        {"an entry", u"M10×1.5", u"M10×1.5", 2, 1},
+        {"a text that is none", u"M7", u"M7", -1, 1},
+        {"the same text again", u"M1", u"M1", -1, 0},
+        {"more than the room", std::u16string(1'000'000, u'x'), std::u16string(255, u'x'), -1, 1},
+        {"several lines", u"M12×1.75\r\nM3", u"M12×1.75", 3, 1},
+        {"control characters and full-width forms", u"\tＭ４×0.7\x1B", u"M4×0.7", 1, 1},
+    };
+    for (const auto& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        box.SetText(u"M1");
+        box.UserSetText(UnicodeString(c.set));
+        EXPECT_EQ(box.Text(), UnicodeString(c.text)) << c.name;
+        EXPECT_EQ(box.ItemIndex(), c.index) << c.name;
+        EXPECT_EQ(box.SelStart(), box.Text().Length()) << c.name;
+        EXPECT_EQ(f.changes, c.changes) << c.name;
+        if (c.changes) {
+            box.UserUndo();
+            EXPECT_EQ(box.Text(), UnicodeString(u"M1")) << c.name << ": undone";
+        }
+    }
+}
+
+TEST(ComboBox, AnotherProgramChoosesByTheBeginningOfAnEntry)
+{
+    const struct {
+        const char* prefix;
+        int after;
+        int chosen;
+    } cases[] = {
+        {"M1", -1, 2}, {"m1", -1, 2}, {"M1", 2, 3}, {"M1", 3, 2}, {"M", 4, 0}, {"ab", -1, 4},
+        {"M7", -1, -1}, {"", -1, 0}, {"M3", 99, 0}, {"M3", -7, 0},
+    };
+    for (const auto& c : cases) {
+        TTestForm f;
+        TComboBox& box = *f.combo;
+        EXPECT_EQ(box.UserChooseBeginningWith(UnicodeString::FromUtf8(c.prefix), c.after), c.chosen)
+            << c.prefix << " after " << c.after;
+        EXPECT_EQ(box.ItemIndex(), c.chosen) << c.prefix << " after " << c.after;
+        EXPECT_EQ(f.changes, c.chosen >= 0 ? 1 : 0) << c.prefix << " after " << c.after;
+    }
+}
+
 // Coming into the box by Tab selects its whole text; a click or the program keep the selection.
 TEST(ComboBox, TabIntoTheBoxSelectsItsText)
 {
@@ -527,6 +847,16 @@ TEST(ComboBox, SelectionIsClampedToTheText)
     c.UserSelect(10, 1);
     EXPECT_EQ(c.SelStart(), 3);
     EXPECT_EQ(c.SelLength(), 0);
+    // Never between the halves of a pair, where typing would split it.
+    c.SetText(u"a\U0001F529b");
+    c.UserSelect(2, 0);
+    EXPECT_EQ(c.SelStart(), 1);
+    EXPECT_EQ(c.SelLength(), 0);
+    c.UserSelect(0, 2);
+    EXPECT_EQ(c.SelStart(), 0);
+    EXPECT_EQ(c.SelLength(), 3);
+    c.UserType(u"x");
+    EXPECT_EQ(c.Text(), UnicodeString(u"xb"));
 }
 
 // What the box holds at one moment: text, selection and chosen entry.
@@ -761,6 +1091,38 @@ TEST(LabeledEdit, LabelStandsAboveAndFollowsItsCaption)
     EXPECT_EQ(e->EditLabel().Top, first.Top);
 }
 
+// Where a platform that draws in pixels of its own puts the label: scaled, and grown to hold
+// the caption as drawn there, its left and bottom edges kept.
+TEST(LabeledEdit, ThePlatformsLabelIsScaledAndHoldsItsCaptionAsDrawn)
+{
+    TLabeledEdit e;
+    e.SetBounds(320, 96, 150, 32);
+    e.SetLabelCaption(u"D");  // measured without a backend: 12 x 24 in the default font
+    const TBoundLabel& label = e.EditLabel();
+    ASSERT_EQ(label.Top + label.Height, 93);
+    const struct {
+        const char* name;
+        int numerator, denominator;
+        TTextSize drawn;
+        TLabelPlace place;
+    } cases[] = {
+        {"unscaled, drawn as measured", 1, 1, {label.Width, label.Height}, {320, label.Top, label.Width, label.Height}},
+        {"unscaled, drawn wider", 1, 1, {label.Width + 5, label.Height}, {320, label.Top, label.Width + 5, label.Height}},
+        {"drawn smaller keeps the size", 1, 1, {1, 1}, {320, label.Top, label.Width, label.Height}},
+        {"at 150 %", 144, 96, {0, 0}, {480, (label.Top * 3 + 1) / 2, (label.Width * 3 + 1) / 2, (label.Height * 3 + 1) / 2}},
+        {"at 150 %, drawn higher: grows upwards", 144, 96, {0, label.Height * 2},
+         {480, (label.Top * 3 + 1) / 2 + (label.Height * 3 + 1) / 2 - label.Height * 2, (label.Width * 3 + 1) / 2, label.Height * 2}},
+        {"at 125 %, rounded to the nearest", 120, 96, {0, 0}, {400, (label.Top * 5 + 2) / 4, (label.Width * 5 + 2) / 4, (label.Height * 5 + 2) / 4}},
+    };
+    for (const auto& c : cases) {
+        const TLabelPlace p = e.LabelPlace(c.numerator, c.denominator, c.drawn);
+        EXPECT_EQ(p.Left, c.place.Left) << c.name;
+        EXPECT_EQ(p.Top + p.Height, c.place.Top + c.place.Height) << c.name << ": the bottom edge";
+        EXPECT_EQ(p.Width, c.place.Width) << c.name;
+        EXPECT_EQ(p.Height, c.place.Height) << c.name;
+    }
+}
+
 TEST(Control, FontComesFromTheParentUntilSetApart)
 {
     TTestForm f;
@@ -793,6 +1155,61 @@ TEST(Image, AutoSizeTakesThePicturesSize)
     EXPECT_EQ(image.Width(), 30);
     EXPECT_EQ(image.Height(), 20);
     EXPECT_EQ(image.Left(), 1);
+}
+
+// A picture made ready for the toolkit once, at whatever scale; one that fails is reported
+// once and not tried again at another scale, until a new picture is set.
+TEST(Image, APictureIsPreparedOnceAndAFailureIsReportedOnce)
+{
+    struct TPictureOf : TGraphic {
+        explicit TPictureOf(int w) : W(w) {}
+        int Width() const override { return W; }
+        int Height() const override { return W; }
+        const TPixelImage& Pixels() const override { return pixels; }
+        int W;
+        TPixelImage pixels;
+    };
+    const auto single = std::make_shared<TPictureOf>(10), twice = std::make_shared<TPictureOf>(20);
+    std::vector<const TGraphic*> prepared;
+    bool fail = false;
+    const auto prepare = [&](const TGraphic& g) {
+        prepared.push_back(&g);
+        if (fail) throw Exception(u"damaged");
+    };
+    TImage image;
+    EXPECT_EQ(image.Prepared(1, prepare), nullptr);  // no picture
+    image.SetPicture(single, twice);
+    EXPECT_EQ(image.Prepared(1, prepare), single);
+    EXPECT_EQ(image.Prepared(1, prepare), single);
+    EXPECT_EQ(image.Prepared(2, prepare), twice);
+    EXPECT_EQ(image.Prepared(1.1, prepare), single);
+    EXPECT_EQ(prepared, (std::vector<const TGraphic*>{single.get(), twice.get()}));
+    EXPECT_EQ(image.TakeFailure(), nullptr);
+
+    fail = true;
+    prepared.clear();
+    image.SetPicture(single, twice);  // a new picture: prepared again
+    EXPECT_EQ(image.Prepared(2, prepare), nullptr);
+    EXPECT_EQ(image.Prepared(1, prepare), nullptr);  // the other size is not tried
+    EXPECT_EQ(prepared, (std::vector<const TGraphic*>{twice.get()}));
+    const std::exception_ptr error = image.TakeFailure();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(image.TakeFailure(), nullptr);  // reported once
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), UnicodeString(u"damaged"));
+    }
+
+    // The platform's own decoder fails after the check: one failure, one report.
+    fail = false;
+    image.SetPicture(single);
+    EXPECT_EQ(image.Prepared(1, prepare), single);
+    image.PictureFailed(std::make_exception_ptr(Exception(u"the browser could not")));
+    image.PictureFailed(std::make_exception_ptr(Exception(u"again")));
+    EXPECT_EQ(image.Prepared(1, prepare), nullptr);
+    EXPECT_NE(image.TakeFailure(), nullptr);
+    EXPECT_EQ(image.TakeFailure(), nullptr);
 }
 
 TEST(Component, OwnerReleasesInReverseOrderAndControlsLeaveTheirParent)

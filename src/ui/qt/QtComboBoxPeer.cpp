@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <functional>
@@ -43,12 +44,6 @@ public:
         QComboBox::hidePopup();
     }
 };
-
-// Whether a key's text is something to type: it has a character that is no control character.
-bool IsTypedText(const QString& text)
-{
-    return !text.isEmpty() && !CleanTypedText(FromQString(text), false).IsEmpty();
-}
 
 class TComboBoxPeer : public TQtPeer {
 public:
@@ -80,7 +75,7 @@ public:
         };
         QObject::connect(combo, &QComboBox::activated, &Hook(), [this](int index) {
             const bool choice = std::exchange(FChoosing, false);
-            if (choice) Guarded([&] { FBox.UserChoose(index); });
+            if (choice) Guarded([&] { FBox.UserListClick(index); });
             MirrorEdit();
         });
         QObject::connect(combo, &QComboBox::currentIndexChanged, &Hook(), [this](int) {
@@ -114,6 +109,22 @@ public:
             const int caret = FEdit ? FEdit->cursorPosition() : 0;
             Guarded([&] { FBox.UserEditText(FromQString(text), caret); });
             MirrorEdit();
+        });
+        // Text set from outside the user's editing (an assistive technology's SetValue, which
+        // Qt hands to the line edit as setText): once Qt's own handling of the event is done, a
+        // text the widget still holds and the box does not is the user's, as a whole. (Qt
+        // also writes an entry's text into the edit by itself at times; the box's own text is
+        // shown again within the same event then, and nothing remains to take.)
+        QObject::connect(FEdit, &QLineEdit::textChanged, &Hook(), [this] {
+            if (FMirroring || FOutsidePending) return;
+            FOutsidePending = true;
+            QTimer::singleShot(0, &Hook(), [this] {
+                FOutsidePending = false;
+                if (!FEdit || SameText(FEdit->text(), FBox.Text())) return;
+                const UnicodeString text = FromQString(FEdit->text());
+                Guarded([&] { FBox.UserSetText(text); });
+                MirrorEdit();
+            });
         });
         MirrorAll();
     }
@@ -154,9 +165,10 @@ public:
             case QEvent::Wheel: {
                 // Qt would step through the entries by itself, focused or not; the control
                 // decides. A wheel it leaves goes on to the window, as over any other widget.
+                // Qt gives the turn in eighths of a degree, 120 to a notch.
                 const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
                 bool taken = false;
-                if (dy != 0) Guarded([&] { taken = FBox.UserWheel(dy > 0 ? +1 : -1); });
+                if (dy != 0) Guarded([&] { taken = FBox.UserWheel(dy / 120.0); });
                 MirrorEdit();
                 event->setAccepted(taken);
                 return true;
@@ -181,7 +193,7 @@ protected:
             QStringList items;
             for (const UnicodeString& item : FBox.Items().view()) items << ToQString(item);
             FCombo->addItems(items);
-            FCombo->setMaxVisibleItems(std::max(1, FBox.DropDownCount()));
+            FCombo->setMaxVisibleItems(FBox.VisibleRows());
             MirrorEdit();
             break;
         }
@@ -199,35 +211,49 @@ protected:
 
 private:
     // Keys of an editable combo box arrive at the box, which hands them to its line edit.
-    // The control takes its keys; a character is typed through it; the rest (caret
-    // movement, selecting, copy, Tab) go on. Returns whether the key was handled here.
+    // The control decides on each key and its text; what it leaves (caret movement,
+    // selecting, copy, Tab) goes on, except a text it did not type. Returns whether the key
+    // was handled here.
     bool Key(const QKeyEvent& event)
     {
         if (FCombo->view() && FCombo->view()->isVisible()) return false;
         const TKeyInput key = KeyInputOf(event);
         bool taken = false;
         Guarded([&] { taken = FBox.UserKey(key); });
-        if (!taken && !(key.Shift & (ssCtrl | ssAlt)) && !(event.modifiers() & Qt::MetaModifier) &&
-            IsTypedText(event.text())) {
-            Guarded([&] { FBox.UserType(FromQString(event.text())); });
-            taken = true;
-        }
         MirrorEdit();
-        return taken;
+        return taken || !LeftToWidget(key);
     }
 
-    // An input method's commit is typed through the control, as a key's character is, and
-    // completes the same way. The widget is left only the composition it shows: it gets the
-    // same event without the commit. A commit that replaces text around the caret is the
-    // widget's edit, reported as one.
+    // An input method's commit goes to the control, which types it as a key's text. The
+    // widget is left only the composition it shows: it gets the same event without the
+    // commit. A commit that replaces text around the caret names the range it replaces.
     bool InputMethod(const QInputMethodEvent& event)
     {
-        if (event.commitString().isEmpty() || event.replacementLength() != 0 || !FEdit) return false;
+        if ((event.commitString().isEmpty() && event.replacementLength() == 0) || !FEdit) return false;
         QInputMethodEvent composition(event.preeditString(), event.attributes());
         QCoreApplication::sendEvent(FEdit, &composition);
-        Guarded([&] { FBox.UserType(FromQString(event.commitString())); });
+        const UnicodeString text = FromQString(event.commitString());
+        if (event.replacementLength() == 0 && event.replacementStart() == 0) {
+            Guarded([&] { FBox.UserType(text); });
+        } else {
+            const auto [start, length] = ReplacedRange(event.replacementStart(), event.replacementLength());
+            Guarded([&, start = start, length = length] { FBox.UserCommit(text, start, length); });
+        }
         MirrorEdit();
         return true;
+    }
+
+    // Qt's replacement range, relative to the caret once the selection is gone, in the box's
+    // text as it stands: with a selection, the range and the selection together.
+    std::pair<int, int> ReplacedRange(int from, int length) const
+    {
+        const int selStart = FBox.SelStart(), selLength = FBox.SelLength();
+        const auto inText = [&](int p) { return p < selStart ? p : p + selLength; };
+        const int start = inText(std::max(0, selStart + from));
+        const int end = inText(std::max(0, selStart + from + length));
+        if (selLength == 0) return {start, end - start};
+        const int first = std::min(start, selStart), last = std::max(end, selStart + selLength);
+        return {first, last - first};
     }
 
     // The line edit's own menu, with its Undo and Redo taken over by the control's history:
@@ -285,8 +311,10 @@ private:
         if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !(key.modifiers() & Qt::AltModifier)) {
             if (FView->isVisible()) {
                 const QModelIndex current = FView->currentIndex();
-                if (current.isValid()) Guarded([&, row = current.row()] { FBox.UserHighlight(row); });
-                FCombo->hidePopup();
+                const int row = current.isValid() ? current.row() : -1;
+                Guarded([&] { FBox.UserListEnter(row); });
+                // The control has closed the list (and the widget's with it).
+                if (FView->isVisible()) FCombo->hidePopup();
                 FChoosing = false;
                 MirrorEdit();
             }
@@ -367,6 +395,7 @@ private:
     bool FKeyInList = false;  // a key in the open list is being handled
     bool FMirroring = false;
     bool FQtMovesList = false;  // within Qt's own showPopup or hidePopup
+    bool FOutsidePending = false;  // a text set from outside is to be looked at
 };
 
 }  // namespace

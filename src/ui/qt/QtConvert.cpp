@@ -174,10 +174,11 @@ TKeyInput KeyInputOf(const QKeyEvent& event)
 {
     const Qt::KeyboardModifiers mods = event.modifiers();
     TKeyInput key;
-    if (mods & Qt::MetaModifier) return key;
+    key.Text = FromQString(event.text());
     if (mods & Qt::ShiftModifier) key.Shift |= ssShift;
     if (mods & Qt::ControlModifier) key.Shift |= ssCtrl;
     if (mods & Qt::AltModifier) key.Shift |= ssAlt;
+    if (mods & Qt::MetaModifier) key.Shift |= ssMeta;
     switch (event.key()) {
     case Qt::Key_Backspace: key.Key = TKey::Backspace; break;
     case Qt::Key_Delete: key.Key = TKey::Delete; break;

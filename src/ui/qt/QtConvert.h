@@ -44,9 +44,8 @@ QPalette SystemPalette();
 // SystemPalette() the application's palette. Call once the style is set.
 void AdoptDesktopPalette();
 
-// A key press as the neutral record the controls decide on. Shift+Tab, which Qt reports as
-// Backtab, is Tab with Shift. A chord with the Meta (Super) key is the desktop's own and no
-// key of the controls'.
+// A key press as the neutral record the controls decide on, with the text Qt gives it. Shift+Tab,
+// which Qt reports as Backtab, is Tab with Shift.
 TKeyInput KeyInputOf(const QKeyEvent& event);
 
 // The size of text drawn in font, as Qt lays it out.

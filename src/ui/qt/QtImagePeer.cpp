@@ -3,7 +3,6 @@
 #include "ui/qt/QtPeers.h"
 
 #include "ui/Image.h"
-#include "ui/Input.h"
 #include "ui/qt/QtAccessible.h"
 #include "ui/qt/QtConvert.h"
 
@@ -40,8 +39,6 @@ protected:
         if (what == TChange::Picture) {
             FCache.reset();
             FDrawn.reset();
-            FCacheRatio = 0;
-            FFailed = false;
             Widget()->update();
             return;
         }
@@ -53,48 +50,34 @@ private:
     // there is one, brought to the display's own pixel size once, so that its lines stay sharp.
     void Paint(QPainter& painter)
     {
-        const TPicture& picture = FImage.Picture();
-        if (!picture.Graphic()) return;
         const qreal ratio = Widget()->devicePixelRatioF();
-        if (FCache && FCacheRatio != ratio) {
-            FCache.reset();
-            FDrawn.reset();
+        const auto graphic = FImage.Prepared(ratio, [](const TGraphic& g) { g.Pixels(); });
+        if (const std::exception_ptr error = FImage.TakeFailure()) {
+            // Reported after the paint: a message box opened from within a paint event would
+            // paint recursively.
+            QTimer::singleShot(0, &Hook(), [error] { Guarded([&] { std::rethrow_exception(error); }); });
         }
-        if (!FCache && !FFailed) {
-            const bool doubleSize = UseDoubleSizePicture(ratio) && picture.DoubleSize();
-            Decode(doubleSize ? picture.SharedDoubleSize() : picture.SharedGraphic());
-            const QSize device(qRound(picture.Width() * ratio), qRound(picture.Height() * ratio));
-            if (doubleSize && FCache && !FCache->isNull() && FCache->size() != device)
-                *FCache = FCache->scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            FCacheRatio = ratio;
-        }
-        // Drawn into the picture's own size in logical pixels: a double-size image lands on
-        // the display's pixels one to one.
-        if (FCache) painter.drawImage(QRectF(0, 0, picture.Width(), picture.Height()), *FCache);
-    }
-
-    // Decodes on the first paint and keeps the result. A picture that cannot be decoded
-    // stays blank and is reported once, after the paint: a message box opened from within a
-    // paint event would paint recursively.
-    void Decode(const std::shared_ptr<const TGraphic>& graphic)
-    {
-        try {
+        if (!graphic) return;
+        if (FDrawn != graphic || FCacheRatio != ratio) {
             // The image only points at the graphic's pixels, so the peer keeps the graphic.
             FCache = WrapPixels(graphic->Pixels());
             FDrawn = graphic;
-        } catch (...) {
-            FFailed = true;
-            QTimer::singleShot(0, &Hook(), [error = std::current_exception()] {
-                Guarded([&] { std::rethrow_exception(error); });
-            });
+            FCacheRatio = ratio;
+            const TPicture& picture = FImage.Picture();
+            const QSize device(qRound(picture.Width() * ratio), qRound(picture.Height() * ratio));
+            if (graphic.get() == picture.DoubleSize() && !FCache->isNull() && FCache->size() != device)
+                *FCache = FCache->scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
+        // Drawn into the picture's own size in logical pixels: a double-size image lands on
+        // the display's pixels one to one.
+        const TPicture& picture = FImage.Picture();
+        painter.drawImage(QRectF(0, 0, picture.Width(), picture.Height()), *FCache);
     }
 
     TImage& FImage;
     std::optional<QImage> FCache;
     std::shared_ptr<const TGraphic> FDrawn;  // the graphic whose pixels FCache shows
     qreal FCacheRatio = 0;  // the device pixel ratio FCache was made for
-    bool FFailed = false;
 };
 
 }  // namespace

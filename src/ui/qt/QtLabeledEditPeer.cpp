@@ -70,7 +70,9 @@ protected:
                 QAccessibleEvent renamed(Widget(), QAccessible::NameChanged);
                 QAccessible::updateAccessibility(&renamed);
             }
-            FLabel->setGeometry(label.Left, label.Top, label.Width, label.Height);
+            // Qt scales the whole window itself: the label is placed in the layout's pixels.
+            const TLabelPlace place = FEdit.LabelPlace(1, 1, MeasureTextWithQt(FEdit.Font(), label.Caption));
+            FLabel->setGeometry(place.Left, place.Top, place.Width, place.Height);
             break;
         }
         case TChange::Visible:

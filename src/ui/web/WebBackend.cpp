@@ -139,7 +139,7 @@ public:
 
     // A page's list is drawn by the program, its wheel scrolls the page, its clipboard is
     // reached only through the clipboard events, and Tab at either end of the form goes on to
-    // the rest of the browser.
+    // the rest of the browser; on Apple's systems the command key is ⌘.
     TInputTraits InputTraits() const override
     {
         TInputTraits traits;
@@ -147,11 +147,13 @@ public:
         traits.WheelSteps = false;
         traits.ClipboardEvents = true;
         traits.TabLeavesAtEnds = true;
+        traits.MetaIsCommand = FApple;
         return traits;
     }
 
 private:
     TMessageDialog FMessages;
+    bool FApple = PageOnApplePlatform();
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The peer of a combo box: the WAI-ARIA combobox pattern. A text <input role=combobox> with a
 // button and a listbox of the entries, which the control opens, closes and highlights. Every
-// key goes to the control first; every edit of the text goes to it too (typing and deleting
-// as beforeinput, an input method's text when its composition ends, cut and paste as the
-// clipboard events); the browser's own edit is cancelled and the peer shows the control's
-// text and selection again. Edits the control has no call of its own for (a drop, deleting a
-// word) reach it as the finished text.
+// key goes to the control first, with the character it types; every edit of the text goes to
+// it too (what the browser would insert or delete as beforeinput, a paste among them, an
+// input method's text when its composition ends, a cut as the clipboard event); the
+// browser's own edit is cancelled and the peer shows the control's text and selection again.
+// Edits the control has no call of its own for (a drop, deleting a word, a value set by an
+// assistive technology) reach it as the finished text.
 
 #include "ui/web/WebPeers.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -67,12 +69,19 @@ public:
         Listen(FInput, "keydown", [this](const TDomEvent& e) { Key(e); });
         Listen(FInput, "beforeinput", [this](const TDomEvent& e) { BeforeInput(e); });
         Listen(FInput, "input", [this](const TDomEvent& e) { Input(e); });
+        // A composition that starts over text the browser selected (a reconversion) replaces
+        // that text: it is the box's selection. What the composition shows until it ends is
+        // the input method's, the caret it moves there included.
+        Listen(FInput, "compositionstart", [this](const TDomEvent&) {
+            SyncSelection();
+            FComposing = true;
+        });
         Listen(FInput, "compositionend", [this](const TDomEvent& e) { CompositionEnd(e); });
-        Listen(FInput, "paste", [this](const TDomEvent& e) { Paste(e); });
         Listen(FInput, "cut", [this](const TDomEvent& e) { Cut(e); });
         Listen(Element(), "wheel", [this](const TDomEvent& e) { Wheel(e); });
         for (const char* type : {"select", "keyup", "mouseup", "selectionchange"})
             Listen(FInput, type, [this](const TDomEvent&) { ReportSelection(); });
+        Listen(FInput, "keyup", [this](const TDomEvent&) { FRefusedText = UnicodeString(); });
         Listen(FInput, "blur", [this](const TDomEvent&) { Guarded([&] { FBox.UserDropDown(false); }); });
         // The focus stays in the text while the mouse works the button and the list.
         Listen(FButton, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
@@ -83,11 +92,7 @@ public:
         });
         Listen(FList, "click", [this](const TDomEvent& e) {
             const int index = e.TargetOption();
-            if (index < 0) return;
-            Guarded([&] {
-                FBox.UserDropDown(false);
-                FBox.UserChoose(index);
-            });
+            if (index >= 0) Guarded([&] { FBox.UserListClick(index); });
         });
         MirrorAll();
     }
@@ -144,25 +149,32 @@ private:
             FList.Append(option);
             FOptions.push_back(std::move(option));
         }
-        // The open list shows DropDownCount rows, as the desktop programs do.
-        const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, Count())));
+        // The open list shows as many rows as the desktop programs' do.
+        const int rows = FBox.VisibleRows();
         FList.SetStyle("max-height", "calc(" + std::to_string(rows) + " * 1.3em + 2px)");
         FShownHighlight = -1;
     }
 
     UnicodeString OptionId(int i) const { return FListId + u"-" + UnicodeString::FromUtf8(std::to_string(i)); }
 
-    // A key goes to the box, which decides what it means; what the box leaves (caret moves,
-    // copy, cut and paste, which come back as their own events, and Tab, which the form
-    // walks) is the browser's.
+    // A key goes to the box, which decides what it means and whether it types; what the box
+    // leaves (caret moves, copy, cut and paste, which come back as their own events, and Tab,
+    // which the form walks) is the browser's. The browser would still insert the character of
+    // some chords the box did not type (Alt or Meta with a letter): its insertion is cancelled.
     void Key(const TDomEvent& e)
     {
+        FRefusedText = UnicodeString();
         if (e.Bool("isComposing")) return;  // the input method's own keys
-        const bool taken = OfferKey(e, [this](const TKeyInput& key) {
+        TKeyInput key;
+        const bool taken = OfferKey(e, [&](const TKeyInput& offered) {
             SyncSelection();
-            return FBox.UserKey(key);
+            key = offered;
+            return FBox.UserKey(offered);
         });
-        if (taken) MirrorEdit();
+        if (taken)
+            MirrorEdit();
+        else if (!LeftToWidget(key))
+            FRefusedText = key.Text;
     }
 
     void BeforeInput(const TDomEvent& e)
@@ -171,11 +183,16 @@ private:
         if (e.Bool("isComposing") || type == u"insertCompositionText" || type == u"deleteCompositionText")
             return;  // the input method shows its text; it reaches the box when it is done
         SyncSelection();
+        const UnicodeString refused = std::exchange(FRefusedText, UnicodeString());
         if (type == u"insertText" || type == u"insertReplacementText") {
             e.PreventDefault();
             const UnicodeString data = e.TransferText();
-            if (!data.IsEmpty()) Guarded([&] { FBox.UserType(data); });
+            // Text that came with no key the box saw (an on-screen keyboard, dictation) is
+            // committed; a key's text the box did not type stays out.
+            if (!data.IsEmpty() && !(type == u"insertText" && data == refused)) Guarded([&] { FBox.UserType(data); });
         } else if (type == u"insertFromPaste" || type == u"insertFromPasteAsQuotation") {
+            // The paste event itself is left as it is (a page that cancels it tells tools and
+            // visitors that it forbids pasting); what the paste inserts is the box's.
             e.PreventDefault();
             const UnicodeString text = e.TransferText();
             Guarded([&] { FBox.UserPaste(text); });
@@ -214,20 +231,11 @@ private:
     // The input method is done: the text it showed goes, and what it committed is typed.
     void CompositionEnd(const TDomEvent& e)
     {
+        FComposing = false;
         const UnicodeString data = e.String("data");
         ForceMirror();
         if (!data.IsEmpty()) Guarded([&] { FBox.UserType(data); });
         MirrorEdit();
-    }
-
-    // The clipboard's text, handed over with the paste event (the paste keys, the browser's
-    // menu).
-    void Paste(const TDomEvent& e)
-    {
-        e.PreventDefault();
-        SyncSelection();
-        const UnicodeString text = e.TransferText();
-        Guarded([&] { FBox.UserPaste(text); });
     }
 
     // What the box cuts goes onto the clipboard with the cut event. With nothing selected the
@@ -243,13 +251,16 @@ private:
         e.SetTransferText(cut);
     }
 
-    // The wheel over the box, in notches; the page scrolls unless the box takes it.
+    // The wheel over the box, in notches; the page scrolls unless the box takes it. The
+    // browser gives the turn in pixels (100 to a notch as Chromium and Firefox scroll by
+    // default), in lines (3 to a notch) or in pages; down is positive.
     void Wheel(const TDomEvent& e)
     {
         const double delta = e.Number("deltaY");
-        const int notches = delta < 0 ? 1 : delta > 0 ? -1 : 0;
+        const int mode = e.Int("deltaMode");
+        const double perNotch = mode == 1 ? 3.0 : mode == 2 ? 1.0 : 100.0;
         bool taken = false;
-        Guarded([&] { taken = FBox.UserWheel(notches); });
+        Guarded([&] { taken = FBox.UserWheel(-delta / perNotch); });
         if (taken) e.PreventDefault();
     }
 
@@ -296,7 +307,9 @@ private:
     // yet; the edit itself arrives next.
     void SyncSelection()
     {
-        if (FInput.GetString("value") != FBox.Text()) return;
+        // A composition's text may look like the box's own (the same characters typed over
+        // them): its caret is still not the user's.
+        if (FComposing || FInput.GetString("value") != FBox.Text()) return;
         const int start = FInput.GetInt("selectionStart");
         const int end = FInput.GetInt("selectionEnd");
         if (start == FBox.SelStart() && end - start == FBox.SelLength()) return;
@@ -331,6 +344,8 @@ private:
     int FShownHighlight = -1;  // the option shown highlighted
     bool FListOpen = false;    // whether the list was shown open
     bool FMirroring = false;
+    bool FComposing = false;  // between an input method's compositionstart and compositionend
+    UnicodeString FRefusedText;  // the text of the key just pressed that the box did not type
 };
 
 }  // namespace

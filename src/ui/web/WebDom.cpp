@@ -90,6 +90,11 @@ EM_JS(void, neji_measure, (const char* font, const char16_t* text, int length, i
 });
 EM_JS(char16_t*, neji_decimal_separator, (int* length), { return nejiDom.toProgram(nejiDom.decimalSeparator(), length); });
 EM_JS(double, neji_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+EM_JS(int, neji_apple_platform, (), {
+    var data = navigator.userAgentData;
+    var platform = (data && data.platform) || navigator.platform || "";
+    return /^(mac|iphone|ipad|ipod)/i.test(platform) ? 1 : 0;
+});
 EM_JS(void, neji_set_title, (const char16_t* text, int length), { document.title = nejiDom.text(text, length); });
 EM_JS(void, neji_show_picture, (int img, const unsigned char* data, int size, const char* type), {
     nejiDom.get(img).src = nejiDom.dataUrl(UTF8ToString(type), HEAPU8.subarray(data, data + size));
@@ -316,6 +321,8 @@ UnicodeString PageDecimalSeparator()
 }
 
 double DevicePixelRatio() { return neji_device_pixel_ratio(); }
+
+bool PageOnApplePlatform() { return neji_apple_platform() != 0; }
 
 void EndTakeOver() { neji_end_take_over(); }
 

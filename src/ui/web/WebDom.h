@@ -122,6 +122,9 @@ std::string Px(int pixels);
 TTextSize MeasureTextInPage(const TFont& font, const UnicodeString& text);
 UnicodeString PageDecimalSeparator();
 double DevicePixelRatio();
+// Whether the browser runs on one of Apple's systems (macOS, iOS, iPadOS), whose command key
+// is ⌘.
+bool PageOnApplePlatform();
 void SetDocumentTitle(const UnicodeString& title);
 // The page's first frame, written into index.html by the build from what the program made
 // there, is the program's now: what it did not take goes, and the form takes input.

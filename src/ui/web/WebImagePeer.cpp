@@ -14,6 +14,7 @@
 #include "ui/Image.h"
 #include "ui/Input.h"
 
+#include <exception>
 #include <string>
 
 namespace {
@@ -33,7 +34,9 @@ public:
         // load the element has given up for a newer source reports nothing.)
         Listen(Element(), "error", [this](const TDomEvent&) {
             if (!FShown) return;
-            Report(u"The JPEG picture is damaged and cannot be shown (the browser could not decode it).");
+            FImage.PictureFailed(std::make_exception_ptr(
+                Exception(u"The JPEG picture is damaged and cannot be shown (the browser could not decode it).")));
+            Report();
         });
         MirrorAll();
     }
@@ -48,7 +51,6 @@ protected:
             break;
         case TChange::Picture:
             FShown = nullptr;
-            FFailed = false;
             if (!FFirstFrameSource) Element().RemoveAttr("src");
             if (FImage.Visible()) Show();
             break;
@@ -67,21 +69,14 @@ private:
     // programs decode it when it is first drawn.
     void Show()
     {
-        const TPicture& picture = FImage.Picture();
-        if (!picture.Graphic() || FFailed) return;
-        const bool doubleSize = UseDoubleSizePicture(DevicePixelRatio()) && picture.DoubleSize();
-        const TGraphic* graphic = doubleSize ? picture.DoubleSize() : picture.Graphic();
-        if (graphic == FShown) return;
-        const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
+        const bool doubleSize = UseDoubleSizePicture(DevicePixelRatio()) && FImage.Picture().DoubleSize();
+        const auto graphic = FImage.Prepared(DevicePixelRatio(), [](const TGraphic& g) { CheckPicture(g); });
+        Report();
+        if (!graphic || graphic.get() == FShown) return;
+        const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic.get());
         if (!jpeg || jpeg->Empty()) return;
-        TJpegHeader header;
-        std::string problem;
-        if (!CheckJpegFile(jpeg->Bytes(), header, problem)) {
-            FFailed = true;
-            Report(u"The JPEG picture is damaged and cannot be shown (" + UnicodeString::FromUtf8(problem) + u").");
-            return;
-        }
-        FShown = graphic;
+        const TPicture& picture = FImage.Picture();
+        FShown = graphic.get();
         Element().SetAttr("width", IntToStr(picture.Width()));
         Element().SetAttr("height", IntToStr(picture.Height()));
         // The first frame's file is this picture at single size (the build made it from these
@@ -91,18 +86,29 @@ private:
         if (!shownAlready) ShowPictureBytes(Element(), jpeg->Bytes(), "image/jpeg");
     }
 
-    // Shown after the current event, as an error of the program's own: a message box opened
-    // from within a redraw would interrupt it.
-    void Report(const UnicodeString& message)
+    // What the browser is given: a JPEG whose compressed data is whole (a browser, like the
+    // Windows decoder, shows a damaged picture as far as it can read it without complaint).
+    static void CheckPicture(const TGraphic& graphic)
     {
-        FFailed = true;
-        DomLater([message] { Guarded([&] { throw Exception(message); }); });
+        const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic);
+        if (!jpeg || jpeg->Empty()) return;
+        TJpegHeader header;
+        std::string problem;
+        if (!CheckJpegFile(jpeg->Bytes(), header, problem))
+            throw Exception(u"The JPEG picture is damaged and cannot be shown (" + UnicodeString::FromUtf8(problem) + u").");
+    }
+
+    // A failure of the picture, reported after the current event, as an error of the
+    // program's own: a message box opened from within a redraw would interrupt it.
+    void Report()
+    {
+        if (std::exception_ptr error = FImage.TakeFailure())
+            DomLater([error] { Guarded([&] { std::rethrow_exception(error); }); });
     }
 
     TImage& FImage;
     const TGraphic* FShown = nullptr;  // the graphic the element has been given
     bool FFirstFrameSource = false;     // the element shows the first frame's picture file
-    bool FFailed = false;
 };
 
 }  // namespace

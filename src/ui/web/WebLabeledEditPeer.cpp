@@ -57,10 +57,13 @@ protected:
         case TChange::Label: {
             const TBoundLabel& label = FEdit.EditLabel();
             FLabel.SetText(label.Caption);
-            FLabel.SetStyle("left", Px(label.Left));
-            FLabel.SetStyle("top", Px(label.Top));
-            FLabel.SetStyle("min-width", Px(label.Width));
-            FLabel.SetStyle("height", Px(label.Height));
+            // The page scales the whole form itself: the label is placed in the layout's
+            // pixels, and may widen further where the page's font draws the caption wider.
+            const TLabelPlace place = FEdit.LabelPlace(1, 1, MeasureTextInPage(FEdit.Font(), label.Caption));
+            FLabel.SetStyle("left", Px(place.Left));
+            FLabel.SetStyle("top", Px(place.Top));
+            FLabel.SetStyle("min-width", Px(place.Width));
+            FLabel.SetStyle("height", Px(place.Height));
             break;
         }
         case TChange::Visible:

@@ -100,14 +100,20 @@ TKeyInput KeyOf(const TDomEvent& e)
         {u"z", TKey::Z},
     };
     TKeyInput key;
-    std::u16string name(e.String("key").view());
+    const UnicodeString value = e.String("key");
+    std::u16string name(value.view());
+    // A key that types names its character (one code point); the others have names of their
+    // own ("Enter", "Dead", "Process" while an input method composes).
+    const bool character = name.size() == 1 || (name.size() == 2 && IsHighSurrogate(name[0]) && IsLowSurrogate(name[1]));
+    if (character) key.Text = value;
     // A letter arrives in upper case while Shift is held (Ctrl+Shift+Z).
     if (name.size() == 1 && name[0] >= u'A' && name[0] <= u'Z') name[0] = static_cast<char16_t>(name[0] - u'A' + u'a');
     for (const auto& k : keys)
         if (name == k.Name) key.Key = k.Key;
     if (e.Bool("shiftKey")) key.Shift |= ssShift;
-    if (e.Bool("ctrlKey") || e.Bool("metaKey")) key.Shift |= ssCtrl;
+    if (e.Bool("ctrlKey")) key.Shift |= ssCtrl;
     if (e.Bool("altKey")) key.Shift |= ssAlt;
+    if (e.Bool("metaKey")) key.Shift |= ssMeta;
     return key;
 }
 
@@ -116,7 +122,7 @@ TKeyInput KeyOf(const TDomEvent& e)
 bool OfferKey(const TDomEvent& e, const std::function<bool(const TKeyInput&)>& take)
 {
     const TKeyInput key = KeyOf(e);
-    if (key.Key == TKey::None) return false;
+    if (key.Key == TKey::None && key.Text.IsEmpty()) return false;
     bool taken = false;
     Guarded([&] { taken = take(key); });
     if (taken) e.PreventDefault();

@@ -64,9 +64,10 @@ private:
 // (WebPeerFactory.cpp).
 void CreatePeers(TForm& form);
 
-// Offers a keydown event to a control as the neutral key record (⌘ counts as Ctrl): take
-// says whether the control took the key, and a key it took is kept from the browser. A key the
-// controls give no meaning to is not offered. Returns whether the key was taken.
+// Offers a keydown event to a control as the neutral key record, with the character it types:
+// take says whether the control took the key, and a key it took is kept from the browser. A
+// key that is neither one the controls know nor a character is not offered. Returns whether
+// the key was taken.
 bool OfferKey(const TDomEvent& e, const std::function<bool(const TKeyInput&)>& take);
 
 // The peers, one file each (WebFormPeer.cpp, WebPanelPeer.cpp ...). Each places its elements

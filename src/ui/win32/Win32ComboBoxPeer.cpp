@@ -1,5 +1,6 @@
 // The peer of a combo box: a CBS_DROPDOWN COMBOBOX whose edit is subclassed, so that every
-// key, paste, cut, input method result and mouse edit goes to the control, which decides.
+// key, character, paste, cut, input method result and mouse edit goes to the control, which
+// decides; so do the messages with which another program sets the box's text or entry.
 
 #include "ui/win32/Win32Peers.h"
 
@@ -95,6 +96,7 @@ public:
             result = 0;
             return true;
         }
+        if (window == Window() && !FMirroring && OutsideMessage(message, wParam, lParam, result)) return true;
         if (window == Window() && message == WM_MOUSEWHEEL && Wheel(wParam)) {
             result = 0;
             return true;
@@ -149,20 +151,29 @@ private:
     {
         if (FMirroring) return false;
         switch (message) {
-        case WM_CHAR:
-        case WM_IME_CHAR:
-            // Enter and Escape that the control left to the open list, which closes with or
-            // without a choice (CBN_SELENDOK, CBN_SELENDCANCEL); and a character typed with
-            // Ctrl, which is the character of a command the control left to the edit (Ctrl+C
-            // copies the selection, which is the control's).
-            if (wParam == VK_RETURN || wParam == VK_ESCAPE || (Pressed(VK_CONTROL) && !Pressed(VK_MENU))) {
+        case WM_CHAR: {
+            // A key's character, with the modifiers held: the control decides whether it types.
+            // One it leaves is the edit's only when it types nothing there: Enter and Escape,
+            // which close the open list with or without a choice (CBN_SELENDOK,
+            // CBN_SELENDCANCEL), and a command's character (Ctrl+C copies the selection).
+            bool taken = false;
+            const TKeyInput key = CharInputOf(static_cast<wchar_t>(wParam));
+            Edit([&] { taken = FBox.UserKey(key); });
+            if (!taken && LeftToWidget(key)) {
                 FReturned = wParam == VK_RETURN && Dropped();
                 result = Default(FEdit, WM_CHAR, wParam, lParam);
                 return true;
             }
-            Char(static_cast<wchar_t>(wParam));
             result = 0;
             return true;
+        }
+        case WM_IME_CHAR: {
+            // An input method's character: committed, so typed whatever modifiers are held.
+            const char16_t unit[] = {static_cast<char16_t>(wParam), u'\0'};
+            Edit([&] { FBox.UserType(UnicodeString(unit)); });
+            result = 0;
+            return true;
+        }
         case WM_IME_COMPOSITION:
             if (lParam & GCS_RESULTSTR) {
                 ImeResult();
@@ -170,6 +181,8 @@ private:
                 return true;
             }
             return false;
+        case WM_IME_REQUEST:
+            return ImeRequest(wParam, lParam, result);
         case WM_PASTE:
             Edit([this] { FBox.UserPaste(ClipboardText()); });
             result = 0;
@@ -195,10 +208,18 @@ private:
         case EM_CANUNDO:
             result = FBox.CanUndo();
             return true;
-        case EM_REPLACESEL:
-            // Replacements sent by other programs: the result is an edit of the user's.
-            result = Default(FEdit, message, wParam, lParam);
-            TakeEditText();
+        case EM_REPLACESEL: {
+            // Text put in place of the selection by another program: pasted.
+            const UnicodeString text = TextParameter(lParam);
+            Edit([&] { FBox.UserPaste(text); });
+            result = 0;
+            return true;
+        }
+        case WM_SETTEXT:
+            // Set by another program (the system's own combo box sets its edit's text from
+            // this thread, and such a text is read once its sequence is done, see Settle).
+            if (!InSendMessage()) return false;
+            SetTextFromOutside(lParam, result);
             return true;
         case WM_CONTEXTMENU:
             ContextMenu(lParam);
@@ -219,23 +240,86 @@ private:
         }
     }
 
-    // A typed character (WM_CHAR) or an input method's (WM_IME_CHAR). A character outside
-    // the BMP arrives as two messages, joined here; half of one is nothing to type.
-    void Char(wchar_t c)
+    // What another program (automation, a screen reader's SetValue) sends to the box to set
+    // its text or choose an entry: it reaches the control as the user's input does, which
+    // cuts a text to the box's room, and the box shows what the control made of it.
+    bool OutsideMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
     {
-        if (IsHighSurrogate(c)) {
-            FHighSurrogate = c;
-            return;
+        switch (message) {
+        case WM_SETTEXT:
+            SetTextFromOutside(lParam, result);
+            return true;
+        case CB_SETCURSEL: {
+            const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
+            const bool entry = index >= 0 && index < FBox.Items().Count();
+            // -1 clears the text, as the system's box does; any other number is no entry.
+            if (entry || index == -1)
+                Edit([&] {
+                    if (entry)
+                        FBox.UserChoose(index);
+                    else
+                        FBox.UserSetText(UnicodeString());
+                });
+            result = entry ? index : CB_ERR;
+            return true;
         }
-        const wchar_t high = std::exchange(FHighSurrogate, L'\0');
-        if (IsLowSurrogate(c)) {
-            if (!high) return;
-            const char16_t pair[] = {static_cast<char16_t>(high), static_cast<char16_t>(c), u'\0'};
-            Edit([&] { FBox.UserType(UnicodeString(pair)); });
-            return;
+        case CB_SELECTSTRING: {
+            const UnicodeString prefix = TextParameter(lParam);
+            int chosen = -1;
+            Edit([&] { chosen = FBox.UserChooseBeginningWith(prefix, static_cast<int>(static_cast<INT_PTR>(wParam))); });
+            result = chosen >= 0 ? chosen : CB_ERR;
+            return true;
         }
-        const char16_t typed[] = {static_cast<char16_t>(c), u'\0'};
-        Edit([&] { FBox.UserType(UnicodeString(typed)); });
+        default:
+            return false;
+        }
+    }
+
+    void SetTextFromOutside(LPARAM lParam, LRESULT& result)
+    {
+        const UnicodeString text = TextParameter(lParam);
+        Edit([&] { FBox.UserSetText(text); });
+        result = TRUE;
+    }
+
+    // An input method that reconverts what the box holds asks for its text around the
+    // selection (IMR_RECONVERTSTRING) and then says which part it replaces
+    // (IMR_CONFIRMRECONVERTSTRING): that part becomes the control's selection, and the result
+    // that follows is typed in its place.
+    bool ImeRequest(WPARAM request, LPARAM lParam, LRESULT& result)
+    {
+        auto* reconvert = reinterpret_cast<RECONVERTSTRING*>(lParam);
+        const UnicodeString& text = FBox.Text();
+        const DWORD chars = static_cast<DWORD>(text.Length());
+        if (request == IMR_RECONVERTSTRING) {
+            const DWORD size = sizeof(RECONVERTSTRING) + (chars + 1) * sizeof(wchar_t);
+            result = size;
+            if (!reconvert) return true;
+            if (reconvert->dwSize < size) {
+                result = 0;
+                return true;
+            }
+            reconvert->dwVersion = 0;
+            reconvert->dwStrLen = chars;
+            reconvert->dwStrOffset = sizeof(RECONVERTSTRING);
+            reconvert->dwCompStrLen = reconvert->dwTargetStrLen = static_cast<DWORD>(FBox.SelLength());
+            reconvert->dwCompStrOffset = reconvert->dwTargetStrOffset = static_cast<DWORD>(FBox.SelStart()) * sizeof(wchar_t);
+            auto* out = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(reconvert) + sizeof(RECONVERTSTRING));
+            std::copy_n(WideOf(text), chars + 1, out);
+            return true;
+        }
+        if (request == IMR_CONFIRMRECONVERTSTRING) {
+            if (!reconvert) {
+                result = FALSE;
+                return true;
+            }
+            const int start = static_cast<int>(std::min<DWORD>(reconvert->dwCompStrOffset / sizeof(wchar_t), chars));
+            const int length = static_cast<int>(std::min<DWORD>(reconvert->dwCompStrLen, chars - static_cast<DWORD>(start)));
+            Edit([&] { FBox.UserSelect(start, length); });
+            result = TRUE;
+            return true;
+        }
+        return false;
     }
 
     void ImeResult()
@@ -264,17 +348,23 @@ private:
         FSettlePending = false;
         const bool choice = std::exchange(FChoice, false);
         const bool returned = std::exchange(FReturned, false);
-        // The list opened or closed by the system (its button, a click outside, a choice).
-        if (const bool open = Dropped(); open != FBox.DroppedDown()) Guarded([&] { FBox.UserDropDown(open); });
+        const bool open = Dropped();
         const int index = CurrentIndex();
-        if (index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]) &&
-            (choice || index != FBox.ItemIndex() || !HasText(FEdit, FBox.Text()))) {
-            // Keys move the highlight, and Return confirms it the same way; a click chooses.
-            if (!choice || returned)
-                Guarded([&] { FBox.UserHighlight(index); });
-            else
-                Guarded([&] { FBox.UserChoose(index); });
-        }
+        const bool entryShown = index >= 0 && index < FBox.Items().Count() && HasText(FEdit, FBox.Items()[index]);
+        Guarded([&] {
+            if (choice && entryShown) {
+                // The list closed with a choice: Return on its highlight, or a click.
+                if (returned)
+                    FBox.UserListEnter(index);
+                else
+                    FBox.UserListClick(index);
+                return;
+            }
+            // The list opened or closed by the system (its button, a click outside), and a
+            // highlight the keys moved.
+            if (open != FBox.DroppedDown()) FBox.UserDropDown(open);
+            if (entryShown && (index != FBox.ItemIndex() || !HasText(FEdit, FBox.Text()))) FBox.UserHighlight(index);
+        });
         MirrorEdit();
     }
 
@@ -329,14 +419,13 @@ private:
         }
     }
 
-    // The wheel over the box or its edit, in notches (a fine wheel's smaller steps add up).
-    // What the control leaves goes to the open list, which scrolls; never to the closed box,
-    // whose own handling would step its entries behind the control's back.
+    // The wheel over the box or its edit, in notches (WHEEL_DELTA each, a fine wheel's
+    // smaller turns as fractions). What the control leaves goes to the open list, which
+    // scrolls; never to the closed box, whose own handling would step its entries behind the
+    // control's back.
     bool Wheel(WPARAM wParam)
     {
-        FWheelRest += GET_WHEEL_DELTA_WPARAM(wParam);
-        const int notches = FWheelRest / WHEEL_DELTA;
-        FWheelRest %= WHEEL_DELTA;
+        const double notches = static_cast<double>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA;
         bool taken = false;
         Edit([&] { taken = FBox.UserWheel(notches); });
         return taken || !Dropped();
@@ -408,7 +497,7 @@ private:
         SendMessageW(Window(), CB_RESETCONTENT, 0, 0);
         for (const UnicodeString& item : FBox.Items().view())
             SendMessageW(Window(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideOf(item)));
-        SendMessageW(Window(), CB_SETMINVISIBLE, static_cast<WPARAM>(std::max(1, FBox.DropDownCount())), 0);
+        SendMessageW(Window(), CB_SETMINVISIBLE, static_cast<WPARAM>(FBox.VisibleRows()), 0);
         FMirroring = false;
         MirrorBounds();
         MirrorEdit();
@@ -423,7 +512,7 @@ private:
         const int dpi = Dpi();
         const int height = std::max(1, Scaled(FBox.Height(), dpi));
         const int item = std::max(1, static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
-        const int rows = std::max(1, std::min(FBox.DropDownCount(), std::max(1, FBox.Items().Count())));
+        const int rows = FBox.VisibleRows();
         PlaceWindow(combo, Scaled(FBox.Left(), dpi), Scaled(FBox.Top(), dpi), Scaled(std::max(0, FBox.Width()), dpi),
                     height + rows * item + 2);
         // The closed box's window is as high as its edit field and the field's frame: the
@@ -442,8 +531,6 @@ private:
 
     TComboBox& FBox;
     HWND FEdit = nullptr;
-    wchar_t FHighSurrogate = L'\0';
-    int FWheelRest = 0;  // wheel delta short of a notch
     bool FMirroring = false;
     bool FSettlePending = false;
     bool FChoice = false;

@@ -1,5 +1,7 @@
 #include "ui/win32/Win32Convert.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <tuple>
@@ -18,6 +20,12 @@ UnicodeString WindowText(HWND window)
     const int got = GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);
     text.resize(static_cast<size_t>(got > 0 ? got : 0));
     return UnicodeString(std::move(text));
+}
+
+UnicodeString TextParameter(LPARAM lParam)
+{
+    const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+    return text ? FromWide(text, static_cast<int>(std::min<size_t>(std::wcslen(text), 0x7FFFFFFF))) : UnicodeString();
 }
 
 bool HasText(HWND window, const UnicodeString& s)
@@ -56,6 +64,20 @@ void SetWindowTextIfDifferent(HWND window, const UnicodeString& s)
     if (!HasText(window, s)) SetWindowTextW(window, WideOf(s));
 }
 
+namespace {
+
+unsigned HeldModifiers()
+{
+    unsigned held = 0;
+    if (Pressed(VK_SHIFT)) held |= ssShift;
+    if (Pressed(VK_CONTROL)) held |= ssCtrl;
+    if (Pressed(VK_MENU)) held |= ssAlt;
+    if (Pressed(VK_LWIN) || Pressed(VK_RWIN)) held |= ssMeta;
+    return held;
+}
+
+}  // namespace
+
 TKeyInput KeyInputOf(UINT message, WPARAM key, LPARAM lParam)
 {
     TKeyInput input;
@@ -84,10 +106,18 @@ TKeyInput KeyInputOf(UINT message, WPARAM key, LPARAM lParam)
     case 'Z': input.Key = TKey::Z; break;
     default: break;
     }
-    if (Pressed(VK_SHIFT)) input.Shift |= ssShift;
-    if (Pressed(VK_CONTROL)) input.Shift |= ssCtrl;
+    input.Shift = HeldModifiers();
     // WM_SYSKEYDOWN says in its context bit whether Alt is down.
-    if (Pressed(VK_MENU) || (message == WM_SYSKEYDOWN && (lParam & (1L << 29)) != 0)) input.Shift |= ssAlt;
+    if (message == WM_SYSKEYDOWN && (lParam & (1L << 29)) != 0) input.Shift |= ssAlt;
+    return input;
+}
+
+TKeyInput CharInputOf(wchar_t unit)
+{
+    TKeyInput input;
+    input.Shift = HeldModifiers();
+    const char16_t text[] = {static_cast<char16_t>(unit), u'\0'};
+    input.Text = UnicodeString(text);
     return input;
 }
 

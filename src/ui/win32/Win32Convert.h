@@ -17,6 +17,9 @@ inline const wchar_t* WideOf(const UnicodeString& s) { return reinterpret_cast<c
 UnicodeString FromWide(const wchar_t* s, int length);
 // A window's whole text.
 UnicodeString WindowText(HWND window);
+// The text a message carries in its lParam (WM_SETTEXT, EM_REPLACESEL, CB_SELECTSTRING),
+// which ends in a NUL; empty for none.
+UnicodeString TextParameter(LPARAM lParam);
 // Whether the window's text holds exactly the code units of s.
 bool HasText(HWND window, const UnicodeString& s);
 // An edit's selection as start and length, in code units (EM_GETSEL).
@@ -31,8 +34,12 @@ void SetWindowTextIfDifferent(HWND window, const UnicodeString& s);
 // Whether the key (a virtual-key code) was down when the message being handled was sent.
 inline bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 // A key message (WM_KEYDOWN, WM_SYSKEYDOWN) as the neutral key record, with the modifiers
-// held when it was sent.
+// held when it was sent. Its text comes later, as the characters the system translates it
+// into.
 TKeyInput KeyInputOf(UINT message, WPARAM key, LPARAM lParam);
+// A character message (WM_CHAR: one UTF-16 unit, a character outside the BMP in two) as the
+// neutral record of a key that types it, with the modifiers held when it was sent.
+TKeyInput CharInputOf(wchar_t unit);
 
 // The window library's geometry and font heights are in pixels of a 96-dpi screen; on a
 // screen of another DPI the windows show them scaled by dpi / 96, as a whole.

@@ -49,8 +49,6 @@ public:
             result = 0;
             return true;
         case kReportDecodeError:
-            // Outside the paint: a message box opened from within WM_PAINT would leave the
-            // window unpainted and paint again underneath the box, without end.
             if (FError) Guarded([error = std::exchange(FError, nullptr)] { std::rethrow_exception(error); });
             result = 0;
             return true;
@@ -70,8 +68,6 @@ protected:
         }
         if (what == TChange::Picture) {
             FDrawn.reset();
-            FTried = nullptr;
-            FFailed = false;
             Invalidate(Window());
             return;
         }
@@ -79,27 +75,17 @@ protected:
     }
 
 private:
-    // The graphic drawn at the form's DPI.
-    const std::shared_ptr<const TGraphic>& Source(int dpi) const
-    {
-        const TPicture& picture = FImage.Picture();
-        if (picture.SharedDoubleSize() && UseDoubleSizePicture(static_cast<double>(dpi) / kLayoutDpi))
-            return picture.SharedDoubleSize();
-        return picture.SharedGraphic();
-    }
-
     void Paint(HDC dc)
     {
         const int dpi = Dpi();
-        const std::shared_ptr<const TGraphic>& graphic = Source(dpi);
-        if (!graphic) return;
-        if (FTried != graphic.get()) {
-            // Another DPI, another drawing: decoded (and its failure reported) once again.
-            FTried = graphic.get();
-            FDrawn.reset();
-            FFailed = false;
+        // The picture for the form's DPI, decoded the first time it is drawn and kept.
+        FDrawn = FImage.Prepared(static_cast<double>(dpi) / kLayoutDpi, [](const TGraphic& g) { g.Pixels(); });
+        if (std::exception_ptr error = FImage.TakeFailure()) {
+            // Reported outside the paint: a message box opened from within WM_PAINT would leave
+            // the window unpainted and paint again underneath the box, without end.
+            FError = std::move(error);
+            PostMessageW(Window(), kReportDecodeError, 0, 0);
         }
-        if (!FDrawn && !FFailed) Decode(graphic);
         if (!FDrawn) return;
         const TPixelImage& pixels = FDrawn->Pixels();
         if (pixels.Width <= 0 || pixels.Height <= 0 ||
@@ -130,25 +116,9 @@ private:
         SetStretchBltMode(dc, oldMode);
     }
 
-    // Decodes on the first paint and keeps the graphic whose pixels are drawn. A picture
-    // that cannot be decoded stays blank and is reported once, after the paint.
-    void Decode(const std::shared_ptr<const TGraphic>& graphic)
-    {
-        try {
-            graphic->Pixels();
-            FDrawn = graphic;
-        } catch (...) {
-            FFailed = true;
-            FError = std::current_exception();
-            PostMessageW(Window(), kReportDecodeError, 0, 0);
-        }
-    }
-
     TImage& FImage;
     std::shared_ptr<const TGraphic> FDrawn;  // the graphic whose pixels are painted
-    const TGraphic* FTried = nullptr;        // the graphic last decoded, or tried to
-    std::exception_ptr FError;
-    bool FFailed = false;
+    std::exception_ptr FError;               // a failure waiting for its report
 };
 
 }  // namespace

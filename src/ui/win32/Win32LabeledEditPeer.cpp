@@ -63,6 +63,18 @@ public:
 
     bool Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
+        if (window == Window() && !FMirroring && message == WM_SETTEXT) {
+            // Another program sets the text: the control takes it, cut to its room, and the
+            // edit shows what it holds.
+            const UnicodeString set = TextParameter(lParam);
+            FReporting = true;
+            Guarded([&] { FEdit.UserEditText(set); });
+            FReporting = false;
+            MirrorText();
+            MirrorSelection();
+            result = TRUE;
+            return true;
+        }
         if (window == Window() && !FMirroring && MayMoveCaret(message, wParam)) {
             result = Default(window, message, wParam, lParam);
             ReportSelection();
@@ -118,21 +130,13 @@ protected:
     }
 
 private:
-    // The label's rectangle at dpi. The control measures its caption at 96 dpi; a caption
-    // drawn in the scaled font may come out a pixel or two larger than the scaled size
-    // (hinting), so the label is made at least as large as the text it shows, its bottom
-    // edge (the gap above the edit) kept in place.
+    // The label's rectangle at dpi, as the control places it for the caption drawn in the
+    // font at that DPI.
     RECT LabelPlace(int dpi) const
     {
-        const TBoundLabel& label = FEdit.EditLabel();
-        int width = Scaled(std::max(0, label.Width), dpi), height = Scaled(std::max(0, label.Height), dpi);
-        const int left = Scaled(label.Left, dpi), bottom = Scaled(label.Top, dpi) + height;
-        if (dpi != kLayoutDpi) {
-            const TTextSize text = MeasureTextWithGdi(FEdit.Font(), label.Caption, dpi);
-            width = std::max(width, text.Width);
-            height = std::max(height, text.Height);
-        }
-        return {left, bottom - height, left + width, bottom};
+        const TLabelPlace place =
+            FEdit.LabelPlace(dpi, kLayoutDpi, MeasureTextWithGdi(FEdit.Font(), FEdit.EditLabel().Caption, dpi));
+        return {place.Left, place.Top, place.Left + place.Width, place.Top + place.Height};
     }
 
     void MirrorText()

@@ -1,14 +1,17 @@
 // The scenario table replayed on the Linux program's real widgets: keys through the window as
 // the window system delivers them, an input method's commit as Qt hands it to the focused
-// widget, the wheel and clicks on the widgets under the pointer; what each step must show is
-// read back from the widgets.
+// widget, a text set by an assistive technology through Qt's accessibility interface, the
+// wheel and clicks on the widgets under the pointer; what each step must show is read back
+// from the widgets, which must show what the controls hold.
 #include "QtProgram.h"
 #include "QtWait.h"
 #include "support/Scenario.h"
+#include "support/ScenarioControls.h"
 #include "ui/qt/QtConvert.h"
 #include "ui/qt/QtPeerWidgets.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -23,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -50,6 +54,7 @@ TQtChord QtChord(const std::string& chord)
     if (key.Shift & ssCtrl) out.Mods |= Qt::ControlModifier;
     if (key.Shift & ssShift) out.Mods |= Qt::ShiftModifier;
     if (key.Shift & ssAlt) out.Mods |= Qt::AltModifier;
+    if (key.Shift & ssMeta) out.Mods |= Qt::MetaModifier;
     if (out.Key == Qt::Key_Tab && (out.Mods & Qt::ShiftModifier)) out.Key = Qt::Key_Backtab;
     return out;
 }
@@ -82,23 +87,30 @@ public:
         QTest::keyClick(KeyWindow(), c.Key, c.Mods);
     }
 
-    void Type(const UnicodeString& text) override
+    // A key press for each character, with the modifiers held and the character as its text,
+    // as Qt reports a key of the keyboard's layout (AltGr on Windows as Ctrl+Alt).
+    void Type(const UnicodeString& text, unsigned modifiers) override
     {
+        Qt::KeyboardModifiers held;
+        if (modifiers & ssCtrl) held |= Qt::ControlModifier;
+        if (modifiers & ssAlt) held |= Qt::AltModifier;
+        if (modifiers & ssMeta) held |= Qt::MetaModifier;
         const QString q = ToQString(text);
         for (qsizetype i = 0; i < q.size(); ++i) {
             const qsizetype n = i + 1 < q.size() && q[i].isHighSurrogate() && q[i + 1].isLowSurrogate() ? 2 : 1;
             const QString ch = q.mid(i, n);
             // The key code X11 gives a character: its capital, with Shift for a capital letter.
             const QChar upper = ch[0].toUpper();
-            const Qt::KeyboardModifiers mods = ch[0].isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+            const Qt::KeyboardModifiers mods = held | (ch[0].isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Click, KeyWindow(), static_cast<Qt::Key>(upper.unicode()), ch, mods);
             i += n - 1;
         }
     }
 
     // As an input method does it: the text composed first, then committed, each event to the
-    // object that has the focus.
-    void Commit(const UnicodeString& text) override
+    // object that has the focus. A commit over part of the text names it as Qt does, from
+    // the caret.
+    void Commit(const UnicodeString& text, std::optional<std::pair<int, int>> over) override
     {
         const QString q = ToQString(text);
         QObject* target = QGuiApplication::focusObject();
@@ -106,21 +118,41 @@ public:
         QInputMethodEvent compose(q, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(q.size()), 1)});
         QCoreApplication::sendEvent(target, &compose);
         QInputMethodEvent commit;
-        commit.setCommitString(q);
+        if (over) {
+            const QLineEdit* line = Combo()->lineEdit();
+            if (line->hasSelectedText()) throw std::runtime_error("a commit over text with a selection");
+            commit.setCommitString(q, over->first - line->cursorPosition(), over->second);
+        } else {
+            commit.setCommitString(q);
+        }
         if (QObject* now = QGuiApplication::focusObject()) QCoreApplication::sendEvent(now, &commit);
+        QCoreApplication::processEvents();
+    }
+
+    // An assistive technology sets the size box's text through the line edit's accessible
+    // interface, as the AT-SPI bridge does for a screen reader's SetTextContents.
+    void Outside(const UnicodeString& text) override
+    {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Combo()->lineEdit());
+        if (!accessible) throw std::runtime_error("the size box's edit has no accessible interface");
+        if (QAccessibleEditableTextInterface* editable = accessible->editableTextInterface())
+            editable->replaceText(0, accessible->textInterface()->characterCount(), ToQString(text));
+        else
+            accessible->setText(QAccessible::Value, ToQString(text));
+        QTest::qWait(1);
         QCoreApplication::processEvents();
     }
 
     void Clip(const UnicodeString& text) override { QGuiApplication::clipboard()->setText(ToQString(text)); }
 
-    // One notch over the middle of the box. Qt hands the wheel to the line edit under the
-    // pointer, which leaves it to the box; it is sent to the box, where it ends up (Qt passes
-    // a wheel on to the parents only when the window system sent it).
-    void Wheel(bool up) override
+    // A turn over the middle of the box, 120 to a notch as Qt counts it. Qt hands the wheel to
+    // the line edit under the pointer, which leaves it to the box; it is sent to the box, where
+    // it ends up (Qt passes a wheel on to the parents only when the window system sent it).
+    void Wheel(double notches) override
     {
         QComboBox* combo = Combo();
         const QPointF at = combo->rect().center();
-        QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+        QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, qRound(notches * 120)), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(combo, &wheel);
         QCoreApplication::processEvents();
@@ -146,71 +178,40 @@ public:
         if (!WaitFor([&] { return !view->isVisible(); })) throw std::runtime_error("the list stayed open");
     }
 
+    // The one place where each field of the table is read from the widgets.
     TObserved Observe() override
     {
         TObserved o;
         QComboBox* combo = Combo();
-        o.Text = FromQString(combo->lineEdit()->text());
-        o.Index = combo->currentIndex();
-        o.ListOpen = combo->view()->isVisible();
-        if (*o.ListOpen) o.Highlight = combo->view()->currentIndex().row();
-        o.M = FromQString(Edit(*FForm->leditM)->text());
-        o.D = FromQString(Edit(*FForm->leditD)->text());
-        o.H = FromQString(Edit(*FForm->leditH)->text());
-        o.LabelD = FromQString(QtLabelOf(*FForm->leditD)->text());
-        o.LabelH = FromQString(QtLabelOf(*FForm->leditH)->text());
+        o["text"] = FromQString(combo->lineEdit()->text());
+        o["index"] = UnicodeString::FromUtf8(std::to_string(combo->currentIndex()));
+        const bool open = combo->view()->isVisible();
+        o["list"] = ListField(open);
+        if (open) o["highlight"] = UnicodeString::FromUtf8(std::to_string(combo->view()->currentIndex().row()));
+        o["values"] = JoinedField({FromQString(Edit(*FForm->leditM)->text()), FromQString(Edit(*FForm->leditD)->text()),
+                                   FromQString(Edit(*FForm->leditH)->text())});
+        o["labels"] = JoinedField({FromQString(QtLabelOf(*FForm->leditD)->text()), FromQString(QtLabelOf(*FForm->leditH)->text())});
 
         QWidget* focus = QApplication::focusWidget();
-        o.Focus = "none";
         TWinControl* focused = nullptr;
         for (TWinControl* c : {static_cast<TWinControl*>(FForm->rbtnBolt), static_cast<TWinControl*>(FForm->rbtnNut),
                                static_cast<TWinControl*>(FForm->cboxTapSize), static_cast<TWinControl*>(FForm->leditM),
                                static_cast<TWinControl*>(FForm->leditD), static_cast<TWinControl*>(FForm->leditH)})
             if (focus && Widget(*c) == focus) focused = c;
-        if (focused) o.Focus = focused->Name().ToUtf8();
+        o["focus"] = focused ? focused->Name() : UnicodeString(u"none");
         const QLineEdit* line = focused == FForm->cboxTapSize ? combo->lineEdit() : qobject_cast<QLineEdit*>(focus);
-        if (line && focused) {
-            o.SelStart = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-            o.SelLength = line->hasSelectedText() ? line->selectionLength() : 0;
-        }
+        if (line && focused)
+            o["sel"] = SelectionField(line->hasSelectedText() ? line->selectionStart() : line->cursorPosition(),
+                                      line->hasSelectedText() ? line->selectionLength() : 0);
 
-        ExpectControlsAsShown(o);
-
-        const bool boltChecked = qobject_cast<QRadioButton*>(Widget(*FForm->rbtnBolt))->isChecked();
-        const bool nutChecked = qobject_cast<QRadioButton*>(Widget(*FForm->rbtnNut))->isChecked();
-        const bool boltShown = !Widget(*FForm->Image1)->isHidden();
-        const bool nutShown = !Widget(*FForm->Image2)->isHidden();
-        o.Kind = boltChecked && boltShown && !nutChecked && !nutShown   ? "bolt"
-                 : nutChecked && nutShown && !boltChecked && !boltShown ? "nut"
-                                                                         : "neither";
+        o["kind"] = KindField(qobject_cast<QRadioButton*>(Widget(*FForm->rbtnBolt))->isChecked(),
+                              qobject_cast<QRadioButton*>(Widget(*FForm->rbtnNut))->isChecked(),
+                              !Widget(*FForm->Image1)->isHidden(), !Widget(*FForm->Image2)->isHidden());
         return o;
     }
+    TObserved Controls() override { return ObserveControls(*FForm); }
 
 private:
-    // The widgets show what the controls hold: a peer that left its control behind would
-    // pass a step that reads only the widgets, and fail a later one for no visible reason.
-    void ExpectControlsAsShown(const TObserved& o) const
-    {
-        const TComboBox& box = *FForm->cboxTapSize;
-        std::string wrong;
-        if (*o.Text != box.Text()) wrong += " text";
-        if (*o.Index != box.ItemIndex()) wrong += " index";
-        if (*o.ListOpen != box.DroppedDown()) wrong += " list";
-        if (*o.M != FForm->leditM->Text() || *o.D != FForm->leditD->Text() || *o.H != FForm->leditH->Text())
-            wrong += " values";
-        const TWinControl* active = FForm->ActiveControl();
-        if (*o.Focus != (active ? active->Name().ToUtf8() : std::string("none")) && !*o.ListOpen) wrong += " focus";
-        if (o.SelStart) {
-            int start = box.SelStart(), length = box.SelLength();
-            if (const auto* edit = dynamic_cast<const TLabeledEdit*>(active)) {
-                start = edit->SelStart();
-                length = edit->SelLength();
-            }
-            if (*o.SelStart != start || *o.SelLength != length) wrong += " selection";
-        }
-        if (!wrong.empty()) throw std::runtime_error("the widgets show another" + wrong + " than the controls hold");
-    }
-
     static QWidget* Widget(const TControl& control)
     {
         QWidget* w = QtWidgetOf(control);

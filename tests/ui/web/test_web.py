@@ -1,10 +1,12 @@
 """The browser program in headless Chromium, driven with real key and mouse events.
 
-    test_web.py SITE TEST-SITE [--shots FOLDER] [-k NAME-PART]
+    test_web.py SITE TEST-SITE TABLE-SITE TABLE-JSON [--shots FOLDER] [-k NAME-PART]
 
 SITE is the built site (out/web), TEST-SITE the same page with a damaged drawing
-(out/web-test). Each case loads the page afresh from a local static server. First every case
-of the scenario table (tests/scenarios), replayed with real input by web_scenarios.py: the
+(out/web-test), TABLE-SITE the same page with a reader of its controls (out/web-table) and
+TABLE-JSON the scenario table as the C++ reader reads it (tests/support/scenario_json.cpp).
+Each case loads the page afresh from a local static server. First every case of the scenario
+table (tests/scenarios), replayed with real input by web_scenarios.py on TABLE-SITE: the
 window's behaviour, which every program shares. Then what is the page's own: its start, its
 list's button and scrolling, the browser's own undo, the clipboard's plumbing, the drawings
 at each scale, the accessibility tree (Chromium's, read through the DevTools protocol), the
@@ -45,10 +47,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 # Every limit of a wait below is a number of seconds times the tests' time factor.
 from time_scale import scaled  # noqa: E402
 
-import scenarios  # noqa: E402
 import web_scenarios  # noqa: E402
-
-TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scenarios")
 
 BOLT_LABELS = ("ボルト頭直径 Ｄ", "ボルト頭高さ Ｈ")
 NUT_LABELS = ("ナット幅 Ｄ", "ナット厚さ Ｈ")
@@ -228,41 +227,6 @@ class Page:
 # ---- the cases
 
 
-def case_scenario_reader(p):
-    """The page harness's reader of the scenario table refuses what it cannot read, naming the
-    line, and reads escapes and repeats, as the other harnesses' reader does."""
-    refused = [
-        ("step before a case", "  key Tab\n", ":1: a step before the first case"),
-        ("unknown input", "case a\n  press Tab\n", ':2: an unknown input "press"'),
-        ("unknown expectation", "case a\n  key Tab => colour=red\n", ':2: an unknown expectation "colour"'),
-        ("open quote", 'case a\n  type "M1\n', ":2: a text without its closing quote"),
-        ("platform value without a reason", "case a\n  key Tab => web:focus=none\n", "without a differs line"),
-        ("skip without reason", "case a\nskip web:\n  key Tab\n", ":2: a platform note needs its reason"),
-        ("unknown platform", "case a\nskip mac: no\n  key Tab\n", 'an unknown platform "mac"'),
-        ("case without steps", "case a\ncase b\n  key Tab\n", ':1: the case "a" has no step'),
-        ("same name twice", "case a b\n  key Tab\ncase a-b\n  key Tab\n", ":3: a second case named"),
-    ]
-    for name, text, says in refused:
-        try:
-            scenarios.parse_scenarios(text, "t.txt")
-        except scenarios.ScenarioError as e:
-            assert says in str(e), "%s: %s" % (name, e)
-        else:
-            raise AssertionError(name + ": read without complaint")
-    cases = scenarios.parse_scenarios('case a\ndiffers web: why\n  paste "M\\n\\u00D7"*2 => text="ab"*3 web:sel=1,2\n',
-                                      "t.txt")
-    step = cases[0].steps[0]
-    assert step.text == "M\n\u00D7M\n\u00D7", repr(step.text)
-    assert scenarios.expectations(step, "web") == {"text": "ababab", "sel": "1,2"}, step.expect
-    assert scenarios.expectations(step, "qt") == {"text": "ababab"}, step.expect
-    # The table itself: the same cases as the form tests' reader finds.
-    if p.table_names:
-        with open(p.table_names, encoding="utf-8") as f:
-            theirs = [line.split()[0].split("/", 1)[1] for line in f if line.startswith("  Replays/")]
-        ours = [case.test_name() for case in scenarios.read_scenarios(TABLE)]
-        assert ours == theirs, "the readers find other cases: %r" % sorted(set(ours) ^ set(theirs))
-
-
 def case_start(p):
     """Title, the activation's drawing and labels, focus on ボルト, empty edits."""
     assert p.d.title == "ネジ規格", p.d.title
@@ -308,6 +272,21 @@ def case_cut_clipboard(p):
     held = p.d.execute_async_script(read)
     assert held == "M30×3.5", "the clipboard holds %r after a cut" % held
     p.expect(text="", m="30", d="45", h="30")
+
+
+def case_paste_event_left_uncancelled(p):
+    """A paste into the size box leaves the paste event itself to the browser (nothing tells a
+    visitor that pasting is forbidden); what it inserts is still the program's, cut and
+    cleaned."""
+    p.js("window.nejiPastes = [];"
+         " window.addEventListener('paste', (e) => window.nejiPastes.push(e.defaultPrevented));")
+    keys = web_scenarios.Driver(p)
+    keys.key("Tab")
+    keys.clip("M24\nM30")
+    keys.key("Ctrl+V")
+    p.expect(text="M24", m="24", d="36", h="24")
+    pastes = p.js("return window.nejiPastes")
+    assert pastes == [False], "the paste events were cancelled: %r" % pastes
 
 
 def case_open_list_ends(p):
@@ -1136,30 +1115,31 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
     parser.add_argument("test_site")
+    parser.add_argument("table_site")
+    parser.add_argument("table")
     parser.add_argument("--shots", default="")
     parser.add_argument("-k", default="")
-    parser.add_argument("--table-names", default="",
-                        help="the form tests' list of the table's cases (--gtest_list_tests)")
     args = parser.parse_args()
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
 
     server = Server(args.site)
     test_server = Server(args.test_site)
+    table_server = Server(args.table_site)
     driver = make_driver()
     page = Page(driver, server.url)
     page.test_url = test_server.url
     page.site = args.site
     page.shots = args.shots
-    page.table_names = args.table_names
+    table_page = Page(driver, table_server.url)
     passed = failed = skipped = 0
     started = time.time()
     try:
         # The scenario table first: every case runs, or is skipped with its reason. A case with
         # an input method's commit runs once for each way a commit reaches a page.
         run = table_skipped = 0
-        for case in scenarios.read_scenarios(TABLE):
-            name = "table/" + case.test_name()
+        for case in web_scenarios.read_cases(args.table):
+            name = "table/" + case.test_name
             if args.k and args.k not in name:
                 continue
             if web_scenarios.PLATFORM in case.skip:
@@ -1168,18 +1148,18 @@ def main():
                 print("SKIP: %s — %s" % (name, case.skip[web_scenarios.PLATFORM]), flush=True)
                 continue
             run += 1
-            commits = any(step.input == "commit" for step in case.steps)
+            commits = any(step["input"] == "commit" for step in case.steps)
             for way in web_scenarios.Driver.COMMITS if commits else web_scenarios.Driver.COMMITS[:1]:
                 run_name = name + (" (commit as %s)" % way if commits else "")
                 try:
-                    failures = web_scenarios.run_case(case, web_scenarios.Driver(page, way))
+                    failures = web_scenarios.run_case(case, web_scenarios.Driver(table_page, way))
                 except Exception as e:
                     failures = ["%s:%d (%s): %s" % (case.file, case.line, case.name, e)]
                     traceback.print_exc()
                 if failures:
                     failed += 1
                     print("FAIL: %s — %s" % (run_name, "; ".join(failures)), flush=True)
-                    page.screenshot(args.shots, "FAILED-%s.png" % case.test_name())
+                    page.screenshot(args.shots, "FAILED-%s.png" % case.test_name)
                 else:
                     passed += 1
                     differs = case.differs.get(web_scenarios.PLATFORM)
@@ -1207,6 +1187,7 @@ def main():
         driver.quit()
         server.stop()
         test_server.stop()
+        table_server.stop()
     print("%d passed, %d failed%s (%.0f s)" % (passed, failed, ", %d skipped" % skipped if skipped else "",
                                                time.time() - started))
     return 1 if failed or not passed else 0

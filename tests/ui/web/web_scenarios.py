@@ -2,26 +2,58 @@
 input: keys as the DevTools protocol's trusted key events (Input.dispatchKeyEvent), an input
 method's commit both ways a page receives one (a composition that ends, the way of a Japanese
 input method: Input.imeSetComposition then Input.insertText; and a text inserted in one piece,
-the way of dictation, an on-screen keyboard's word or autocorrect: Input.insertText alone),
-the clipboard as the browser's own (written through navigator.clipboard, then Ctrl+V), the
-wheel and clicks as trusted mouse events over the elements. What a step must show is read
-from the DOM as a visitor meets it: the input's value and selection, aria-expanded and
+the way of dictation, an on-screen keyboard's word or autocorrect: Input.insertText alone;
+one over part of the text as a composition that replaces it), the clipboard as the browser's
+own (written through navigator.clipboard, then Ctrl+V), a text set by an assistive client as
+Chromium sets it, the wheel and clicks as trusted mouse events over the elements.
+
+The cases come from the C++ reader of the table, as JSON (tests/support/scenario_json.cpp,
+run by run_web_tests.sh), with the page's own expectations in place. What a step must show is
+read from the DOM as a visitor meets it: the input's value and selection, aria-expanded and
 aria-activedescendant with the option shown highlighted, the focused element, the edits'
-values, the checked radio button and the drawing on show, the labels' texts.
+values, the checked radio button and the drawing on show, the labels' texts. After every step
+the page must also show what the program's controls hold, which the table's page
+(table_page.cpp) hands out.
+
+    read_cases(json_file) -> [Case]
+    run_case(case, Driver(page, way)) -> [mismatch]
 """
 
+import json
 import time
 
-import scenarios
 # The tests' time factor (test_web.py puts scripts/ on the path).
 from time_scale import scaled
 
 PLATFORM = "web"
 
+
+class Case:
+    """A case of the table as the C++ reader read it."""
+
+    def __init__(self, data):
+        self.name = data["name"]
+        self.test_name = data["test_name"]
+        self.file = data["file"]
+        self.line = data["line"]
+        self.skip = data["skip"]        # platform -> why the harness does not run it
+        self.differs = data["differs"]  # platform -> why it shows something else
+        self.steps = data["steps"]      # each with line, input, argument, text, repeat,
+        #                                 modifiers, over, notches and the page's expect
+
+
+def read_cases(path):
+    with open(path, encoding="utf-8") as f:
+        cases = [Case(c) for c in json.load(f)]
+    if not cases:
+        raise ValueError("the scenario table in %s has no case" % path)
+    return cases
+
 # The DevTools protocol's modifier bits.
 ALT, CTRL, META, SHIFT = 1, 2, 4, 8
 MODIFIER_KEYS = {ALT: ("Alt", "AltLeft", 18), CTRL: ("Control", "ControlLeft", 17),
-                 SHIFT: ("Shift", "ShiftLeft", 16)}
+                 META: ("Meta", "MetaLeft", 91), SHIFT: ("Shift", "ShiftLeft", 16)}
+MODIFIER_BITS = {"Ctrl": CTRL, "Shift": SHIFT, "Alt": ALT, "Meta": META}
 # The table's keys: DOM key, code, Windows virtual key code, and the text the key types.
 KEYS = {
     "Backspace": ("Backspace", "Backspace", 8, ""), "Delete": ("Delete", "Delete", 46, ""),
@@ -36,6 +68,7 @@ KEYS = {
 for letter in "ACVXYZ":
     KEYS[letter] = (letter.lower(), "Key" + letter, ord(letter), letter.lower())
 
+# The one place where each field of the table is read from the page.
 OBSERVE = """
 const el = (name) => document.getElementById('neji-' + name);
 const box = el('cboxTapSize'), list = el('cboxTapSize-list');
@@ -76,7 +109,7 @@ const label = (id) => document.querySelector('label[for="neji-' + id + '"]').tex
 return {
   text: box.value, sel: sel, index: chosen.length === 1 ? chosen[0] : chosen.length ? JSON.stringify(chosen) : -1,
   values: [el('leditM').value, el('leditD').value, el('leditH').value].join(','),
-  focus: name, list: listState, highlight: highlight,
+  focus: name, list: listState, highlight: listState === 'open' ? highlight : null,
   kind: bolt ? 'bolt' : nut ? 'nut' : 'neither',
   labels: label('leditD') + ',' + label('leditH'),
 };
@@ -110,18 +143,19 @@ class Driver:
             params["text"] = params["unmodifiedText"] = text
         self.p.cdp("Input.dispatchKeyEvent", params)
 
-    def press(self, key, code, vk, text, modifiers=0):
+    def press(self, key, code, vk, text, modifiers=0, always_text=False):
         held = 0
-        for bit in (CTRL, ALT, SHIFT):
+        for bit in (CTRL, ALT, META, SHIFT):
             if modifiers & bit:
                 held |= bit
                 name, mcode, mvk = MODIFIER_KEYS[bit]
                 self.key_event("rawKeyDown", name, mcode, mvk, "", held)
-        # A chord with Ctrl or Alt types nothing.
-        typed = text if not modifiers & (CTRL | ALT) else ""
+        # A command chord with Ctrl or Alt types nothing; a character of the keyboard's layout
+        # comes with its text whatever is held (AltGr's as Ctrl+Alt).
+        typed = text if always_text or not modifiers & (CTRL | ALT) else ""
         self.key_event("keyDown" if typed else "rawKeyDown", key, code, vk, typed, modifiers)
         self.key_event("keyUp", key, code, vk, "", modifiers)
-        for bit in (SHIFT, ALT, CTRL):
+        for bit in (SHIFT, META, ALT, CTRL):
             if held & bit:
                 held &= ~bit
                 name, mcode, mvk = MODIFIER_KEYS[bit]
@@ -131,29 +165,46 @@ class Driver:
         parts = chord.split("+")
         modifiers = 0
         for part in parts[:-1]:
-            modifiers |= {"Ctrl": CTRL, "Shift": SHIFT, "Alt": ALT}[part]
+            modifiers |= MODIFIER_BITS[part]
         key, code, vk, text = KEYS[parts[-1]]
         if modifiers & SHIFT and len(key) == 1 and key.isalpha():
             key = key.upper()
             text = text.upper()
         self.press(key, code, vk, text, modifiers)
 
-    def type(self, text):
-        for ch in text:
+    def type(self, text, held=()):
+        modifiers = 0
+        for name in held:
+            modifiers |= MODIFIER_BITS[name]
+        i = 0
+        while i < len(text):
+            ch = text[i]
+            i += 1
             if ch.isascii() and ch.isalnum():
                 code = ("Key" if ch.isalpha() else "Digit") + ch.upper()
-                modifiers = SHIFT if ch.isupper() else 0
-                self.press(ch, code, ord(ch.upper()), ch, modifiers)
+                shift = SHIFT if ch.isupper() else 0
+                self.press(ch, code, ord(ch.upper()), ch, modifiers | shift, always_text=True)
             else:
-                self.press(ch, "", 0, ch)
+                self.press(ch, "", 0, ch, modifiers, always_text=True)
 
     # ---- texts
 
-    def commit(self, text):
-        """An input method's composition of text, then its commit; or text inserted at once."""
-        if self.commit_way == "composition":
+    def commit(self, text, over=None):
+        """An input method's composition of text, then its commit; or text inserted at once.
+        One over part of the text (a reconversion) is a composition that replaces it."""
+        if over:
+            start, length = over
+            self.p.cdp("Input.imeSetComposition", {"text": text, "selectionStart": len(text), "selectionEnd": len(text),
+                                                   "replacementStart": start, "replacementEnd": start + length})
+        elif self.commit_way == "composition":
             self.p.cdp("Input.imeSetComposition", {"text": text, "selectionStart": len(text), "selectionEnd": len(text)})
         self.p.cdp("Input.insertText", {"text": text})
+
+    def outside(self, text):
+        """An assistive client's SetValue on the size box: Chromium sets the field's value and
+        raises its input event, as here."""
+        self.p.js("const box = document.getElementById('neji-cboxTapSize');"
+                  " box.value = arguments[0]; box.dispatchEvent(new Event('input', {bubbles: true}));", text)
 
     def clip(self, text):
         origin = self.p.url.rstrip("/")
@@ -188,10 +239,11 @@ class Driver:
         self.mouse("mousePressed", x, y, button="left", buttons=1, clickCount=1)
         self.mouse("mouseReleased", x, y, button="left", buttons=0, clickCount=1)
 
-    def wheel(self, up):
+    def wheel(self, notches):
+        """A turn over the size box: 100 pixels to a notch, as Chromium scrolls by the wheel."""
         x, y, _ = self.centre("neji-cboxTapSize")
         self.mouse("mouseMoved", x, y)
-        self.mouse("mouseWheel", x, y, deltaX=0, deltaY=-100 if up else 100)
+        self.mouse("mouseWheel", x, y, deltaX=0, deltaY=-100 * notches)
 
     def click(self, name):
         x, y, _ = self.centre("neji-" + name)
@@ -222,20 +274,51 @@ class Driver:
     def observe(self):
         return self.p.js(OBSERVE)
 
+    def controls(self):
+        """What the program's controls hold, as the table's page hands it out."""
+        return json.loads(self.p.js("return UTF8ToString(Module._neji_table_controls());"))
+
+
+def show(value):
+    """A value for a failure message: escaped, long ones shortened."""
+    if not isinstance(value, str):
+        return repr(value)
+    text = '"' + "".join("\\n" if c == "\n" else "\\u%04X" % ord(c) if ord(c) < 0x20 else c for c in value) + '"'
+    return text if len(value) <= 40 else text[:60] + '…" (%d units)' % len(value)
+
+
+def as_field(name, value):
+    """A value read from the page as the table writes it."""
+    if name == "sel" and value is not None:
+        return "%d,%d" % tuple(value)
+    return value if value is None or isinstance(value, str) else str(value)
+
 
 def compare(seen, want):
     """The mismatches between what the page shows and what the step expects."""
     out = []
     for name, value in sorted(want.items()):
-        got = seen.get(name)
-        if name == "sel":
-            got = None if got is None else "%d,%d" % tuple(got)
-        elif got is not None and not isinstance(got, str):
-            got = str(got)
+        got = as_field(name, seen.get(name))
         if got is None:
             out.append("the harness cannot read " + name)
         elif got != value:
-            out.append("%s is %s, expected %s" % (name, scenarios.show(got), scenarios.show(value)))
+            out.append("%s is %s, expected %s" % (name, show(got), show(value)))
+    return out
+
+
+def against_controls(seen, controls):
+    """The mismatches between the page and the controls, by the rule of the C++ runner
+    (WidgetsAgainstControls): every field both have, the focus and the selection only while
+    the page has the focus."""
+    out = []
+    has_focus = seen.get("focus") not in (None, "none")
+    for name, value in sorted(seen.items()):
+        shown = as_field(name, value)
+        if shown is None or name not in controls or controls[name] == shown:
+            continue
+        if not has_focus and name in ("focus", "sel"):
+            continue
+        out.append("the page shows %s %s, the controls hold %s" % (name, show(shown), show(controls[name])))
     return out
 
 
@@ -244,29 +327,32 @@ def run_case(case, driver):
     step that fails."""
     driver.start()
     for step in case.steps:
-        where = "%s:%d (%s): " % (case.file, step.line, case.name)
-        for _ in range(step.repeat):
-            if step.input == "key":
-                driver.key(step.argument)
-            elif step.input == "type":
-                driver.type(step.text)
-            elif step.input == "commit":
-                driver.commit(step.text)
-            elif step.input == "paste":
-                driver.clip(step.text)
+        where = "%s:%d (%s): " % (case.file, step["line"], case.name)
+        for _ in range(step["repeat"]):
+            kind = step["input"]
+            if kind == "key":
+                driver.key(step["argument"])
+            elif kind == "type":
+                driver.type(step["text"], step["modifiers"])
+            elif kind == "commit":
+                driver.commit(step["text"], step["over"])
+            elif kind == "paste":
+                driver.clip(step["text"])
                 driver.key("Ctrl+V")
-            elif step.input == "clip":
-                driver.clip(step.text)
-            elif step.input == "wheel":
-                driver.wheel(step.argument == "up")
-            elif step.input == "click":
-                driver.click(step.argument)
-            elif step.input == "choose":
-                driver.choose(int(step.argument))
-        want = scenarios.expectations(step, PLATFORM)
-        if not want:
-            continue
-        failures = [where + f for f in compare(driver.observe(), want)]
+            elif kind == "clip":
+                driver.clip(step["text"])
+            elif kind == "outside":
+                driver.outside(step["text"])
+            elif kind == "wheel":
+                driver.wheel(step["notches"])
+            elif kind == "click":
+                driver.click(step["argument"])
+            elif kind == "choose":
+                driver.choose(int(step["argument"]))
+            else:
+                raise ValueError("an input the page's harness does not know: " + kind)
+        seen = driver.observe()
+        failures = [where + f for f in against_controls(seen, driver.controls()) + compare(seen, step["expect"])]
         if failures:
             return failures
     return []

@@ -1,10 +1,14 @@
 // The scenario table (tests/scenarios) replayed on the Windows program's real windows under
 // wine: each step as the messages the system would deliver (keys and characters posted to the
 // focused window and handled by the backend's event loop, an input method's result through
-// the input method context, the clipboard through the system's, a click in the open list as
-// real mouse input), and what the windows then show read back from them.
+// the input method context, the clipboard through the system's, a text set by another
+// program as that program's WM_SETTEXT, a click in the open list as real mouse input), and
+// what the windows then show read back from them, which must be what the controls hold.
+// Also the messages with which other programs (automation, UI Automation's SetValue) set the
+// size box's text or entry, each sent from another process.
 #include "forms/Quorvel_.h"
 #include "support/Scenario.h"
+#include "support/ScenarioControls.h"
 #include "ui/Application.h"
 #include "ui/win32/Win32Backend.h"
 #include "Win32Peek.h"
@@ -15,14 +19,20 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
+#include <shellapi.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,24 +65,28 @@ void Settle()
     }
 }
 
-// Shift, Ctrl and Alt as the keyboard state the next messages are handled with.
-void SetModifiers(bool shift, bool ctrl, bool alt)
+// The modifiers (TShiftFlag) as the keyboard state the next messages are handled with; Meta
+// is the left Windows key.
+void SetModifiers(unsigned held)
 {
     BYTE state[256];
     GetKeyboardState(state);
-    state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
-    state[VK_CONTROL] = state[VK_LCONTROL] = ctrl ? 0x80 : 0;
-    state[VK_MENU] = state[VK_LMENU] = alt ? 0x80 : 0;
+    state[VK_SHIFT] = state[VK_LSHIFT] = (held & ssShift) ? 0x80 : 0;
+    state[VK_CONTROL] = state[VK_LCONTROL] = (held & ssCtrl) ? 0x80 : 0;
+    state[VK_MENU] = state[VK_LMENU] = (held & ssAlt) ? 0x80 : 0;
+    state[VK_LWIN] = (held & ssMeta) ? 0x80 : 0;
     SetKeyboardState(state);
 }
 
 // A key pressed and released as the system queues it for the focused window: WM_KEYDOWN, or
-// WM_SYSKEYDOWN with Alt; the event loop translates it into characters.
-void PressKey(UINT vk, bool shift, bool ctrl, bool alt)
+// WM_SYSKEYDOWN with Alt (but not with AltGr's Ctrl+Alt); the event loop translates it into
+// characters.
+void PressKey(UINT vk, unsigned held)
 {
     HWND target = GetFocus();
     if (!target) target = GetActiveWindow();
-    SetModifiers(shift, ctrl, alt);
+    const bool alt = (held & ssAlt) && !(held & ssCtrl);
+    SetModifiers(held);
     const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
     const bool extended = vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_DELETE ||
                           vk == VK_INSERT || vk == VK_HOME || vk == VK_END || vk == VK_PRIOR || vk == VK_NEXT;
@@ -80,14 +94,14 @@ void PressKey(UINT vk, bool shift, bool ctrl, bool alt)
     PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, down);
     PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, down | (1L << 30) | (1L << 31));
     Win32ProcessMessages();
-    SetModifiers(false, false, false);
+    SetModifiers(0);
     Settle();
 }
 
 // A chord of the table ("Ctrl+Shift+Z") as its virtual key and modifiers.
 struct TChord {
     UINT Key;
-    bool Shift = false, Ctrl = false, Alt = false;
+    unsigned Held = 0;
 };
 
 TChord Win32Chord(const std::string& chord)
@@ -101,7 +115,45 @@ TChord Win32Chord(const std::string& chord)
         {TKey::Y, 'Y'},             {TKey::Z, 'Z'},
     };
     const TKeyInput key = ParseScenarioChord(chord);
-    return {keys.at(key.Key), (key.Shift & ssShift) != 0, (key.Shift & ssCtrl) != 0, (key.Shift & ssAlt) != 0};
+    return {keys.at(key.Key), key.Shift};
+}
+
+// The command line of this program in its other part (see main): it sends one message to a
+// window and ends with the message's result as its exit code.
+constexpr const wchar_t* kSendSwitch = L"--send-message";
+
+// Sends message to window from another process, as another program does, and handles this
+// one's messages meanwhile; text (repeated repeat times) is the message's lParam string.
+// Returns the message's result.
+LRESULT SendFromAnotherProcess(HWND window, UINT message, WPARAM wParam, const std::wstring& text, int repeat = 1)
+{
+    wchar_t exe[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) throw std::runtime_error("the program's own path is too long");
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" " + kSendSwitch + L" " +
+                           std::to_wstring(reinterpret_cast<std::uintptr_t>(window)) + L" " + std::to_wstring(message) + L" " +
+                           std::to_wstring(static_cast<long long>(wParam)) + L" " + std::to_wstring(repeat) + L" \"" + text + L"\"";
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+        throw std::runtime_error("the sending process could not be started");
+    CloseHandle(process.hThread);
+    // The message arrives while this thread waits here and handles what comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        Win32ProcessMessages();
+        if (std::chrono::steady_clock::now() > deadline) {
+            TerminateProcess(process.hProcess, 1);
+            CloseHandle(process.hProcess);
+            throw std::runtime_error("the sending process did not end");
+        }
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    Settle();
+    return static_cast<LRESULT>(static_cast<int>(code));
 }
 
 class TWin32Driver : public TScenarioDriver {
@@ -124,36 +176,45 @@ public:
         FForm = nullptr;
         FApp.reset();
         Win32ProcessMessages();
-        SetModifiers(false, false, false);
+        SetModifiers(0);
     }
 
     void Key(const std::string& chord) override
     {
         const TChord c = Win32Chord(chord);
-        PressKey(c.Key, c.Shift, c.Ctrl, c.Alt);
+        PressKey(c.Key, c.Held);
     }
 
-    // A key press for each character: the key the keyboard has for it, translated by the
-    // event loop, or (for a character no key of the layout gives, as a Japanese keyboard's
-    // full-width ones) the character the system would deliver, one message per UTF-16 unit.
-    void Type(const UnicodeString& text) override
+    // A key press for each character: the key the keyboard has for it, with the modifiers
+    // held, translated by the event loop; or (for a character no key of the US layout gives:
+    // a Japanese keyboard's full-width ones, AltGr's on a European layout) the character the
+    // system delivers once it has translated the key, one message per UTF-16 unit, with the
+    // modifiers held.
+    void Type(const UnicodeString& text, unsigned modifiers) override
     {
+        const bool altGr = (modifiers & ssCtrl) && (modifiers & ssAlt);
         for (char16_t c : text.view()) {
-            const SHORT scan = c < 0x80 ? VkKeyScanW(static_cast<wchar_t>(c)) : -1;
+            const SHORT scan = c < 0x80 && !altGr ? VkKeyScanW(static_cast<wchar_t>(c)) : -1;
             if (scan != -1 && (scan & 0x0600) == 0) {
-                PressKey(LOBYTE(scan), (scan & 0x0100) != 0, false, false);
+                PressKey(LOBYTE(scan), modifiers | ((scan & 0x0100) ? unsigned(ssShift) : 0u));
                 continue;
             }
+            SetModifiers(modifiers);
             PostMessageW(GetFocus(), WM_CHAR, c, 1);
+            Win32ProcessMessages();
+            SetModifiers(0);
             Settle();
         }
     }
 
     // The input method's composition set to text and completed, as a committing input
-    // method does: the result reaches the focused edit as WM_IME_COMPOSITION.
-    void Commit(const UnicodeString& text) override
+    // method does: the result reaches the focused edit as WM_IME_COMPOSITION. One that
+    // reconverts part of the text first asks the edit for its text and confirms the part it
+    // replaces (WM_IME_REQUEST), as an input method does.
+    void Commit(const UnicodeString& text, std::optional<std::pair<int, int>> over) override
     {
         HWND focus = GetFocus();
+        if (over) Reconvert(focus, over->first, over->second);
         HIMC context = ImmGetContext(focus);
         if (!context) throw std::runtime_error("the focused window has no input method context");
         const std::wstring chars = Wide(text);
@@ -179,10 +240,18 @@ public:
         CloseClipboard();
     }
 
-    // One notch over the size box's edit, where the pointer stands over the box.
-    void Wheel(bool up) override
+    // Another program sets the size box's text.
+    void Outside(const UnicodeString& text) override
     {
-        const short delta = up ? WHEEL_DELTA : -WHEEL_DELTA;
+        if (SendFromAnotherProcess(Combo(), WM_SETTEXT, 0, Wide(text)) != TRUE)
+            throw std::runtime_error("WM_SETTEXT was not answered TRUE");
+    }
+
+    // A turn over the size box's edit, where the pointer stands over the box: WHEEL_DELTA a
+    // notch, a fine wheel's turns as parts of it.
+    void Wheel(double notches) override
+    {
+        const short delta = static_cast<short>(std::lround(notches * WHEEL_DELTA));
         PostMessageW(Edit(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
         Settle();
     }
@@ -219,47 +288,64 @@ public:
         Settle();
     }
 
+    // The one place where each field of the table is read from the windows.
     TObserved Observe() override
     {
         TObserved o;
         HWND combo = Combo(), edit = Edit();
-        o.Text = UnicodeString(TextOf(edit));
-        o.Index = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
-        o.ListOpen = SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
-        o.Highlight = -1;
-        if (*o.ListOpen) {
+        o["text"] = UnicodeString(TextOf(edit));
+        o["index"] = UnicodeString::FromUtf8(std::to_string(SendMessageW(combo, CB_GETCURSEL, 0, 0)));
+        const bool open = SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        o["list"] = ListField(open);
+        if (open) {
             COMBOBOXINFO info{};
             info.cbSize = sizeof info;
-            if (GetComboBoxInfo(combo, &info)) o.Highlight = static_cast<int>(SendMessageW(info.hwndList, LB_GETCURSEL, 0, 0));
+            if (GetComboBoxInfo(combo, &info))
+                o["highlight"] = UnicodeString::FromUtf8(std::to_string(SendMessageW(info.hwndList, LB_GETCURSEL, 0, 0)));
         }
-        o.M = UnicodeString(TextOf(PeerWindow(*FForm->leditM)));
-        o.D = UnicodeString(TextOf(PeerWindow(*FForm->leditD)));
-        o.H = UnicodeString(TextOf(PeerWindow(*FForm->leditH)));
-        o.LabelD = UnicodeString(TextOf(PeerLabel(*FForm->leditD)));
-        o.LabelH = UnicodeString(TextOf(PeerLabel(*FForm->leditH)));
+        o["values"] = JoinedField({UnicodeString(TextOf(PeerWindow(*FForm->leditM))), UnicodeString(TextOf(PeerWindow(*FForm->leditD))),
+                                   UnicodeString(TextOf(PeerWindow(*FForm->leditH)))});
+        o["labels"] = JoinedField({UnicodeString(TextOf(PeerLabel(*FForm->leditD))), UnicodeString(TextOf(PeerLabel(*FForm->leditH)))});
 
         HWND focus = GetFocus();
-        o.Focus = focus ? "other" : "none";
+        o["focus"] = focus ? u"other" : u"none";
         for (const char* name : {"cboxTapSize", "leditM", "leditD", "leditH", "rbtnBolt", "rbtnNut"})
-            if (focus && focus == WindowNamed(name)) o.Focus = name;
+            if (focus && focus == WindowNamed(name)) o["focus"] = UnicodeString::FromUtf8(name);
         if (focus && (focus == edit || ClassOf(focus) == "Edit")) {
             DWORD start = 0, end = 0;
             SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-            o.SelStart = static_cast<int>(start);
-            o.SelLength = static_cast<int>(end - start);
+            o["sel"] = SelectionField(static_cast<int>(start), static_cast<int>(end - start));
         }
 
         const auto checked = [](HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; };
-        const bool bolt = checked(PeerWindow(*FForm->rbtnBolt)), nut = checked(PeerWindow(*FForm->rbtnNut));
-        const bool boltShown = IsWindowVisible(PeerWindow(*FForm->Image1)) != FALSE;
-        const bool nutShown = IsWindowVisible(PeerWindow(*FForm->Image2)) != FALSE;
-        o.Kind = bolt && !nut && boltShown && !nutShown ? "bolt" : nut && !bolt && nutShown && !boltShown ? "nut" : "neither";
+        o["kind"] = KindField(checked(PeerWindow(*FForm->rbtnBolt)), checked(PeerWindow(*FForm->rbtnNut)),
+                              IsWindowVisible(PeerWindow(*FForm->Image1)) != FALSE, IsWindowVisible(PeerWindow(*FForm->Image2)) != FALSE);
         return o;
     }
+    TObserved Controls() override { return ObserveControls(*FForm); }
 
-private:
     HWND Combo() const { return PeerWindow(*FForm->cboxTapSize); }
     HWND Edit() const { return PeerComboEdit(*FForm->cboxTapSize); }
+    TQuorvel_Form1& Form() const { return *FForm; }
+
+private:
+    // What an input method that reconverts does first: it asks for the text around the
+    // selection (IMR_RECONVERTSTRING) and confirms the part of it that it replaces.
+    static void Reconvert(HWND edit, int start, int length)
+    {
+        const LRESULT size = SendMessageW(edit, WM_IME_REQUEST, IMR_RECONVERTSTRING, 0);
+        if (size < static_cast<LRESULT>(sizeof(RECONVERTSTRING))) throw std::runtime_error("the edit gives no text to reconvert");
+        std::vector<BYTE> buffer(static_cast<size_t>(size));
+        auto* reconvert = reinterpret_cast<RECONVERTSTRING*>(buffer.data());
+        reconvert->dwSize = static_cast<DWORD>(size);
+        if (SendMessageW(edit, WM_IME_REQUEST, IMR_RECONVERTSTRING, reinterpret_cast<LPARAM>(reconvert)) == 0)
+            throw std::runtime_error("the edit gives no text to reconvert");
+        reconvert->dwCompStrOffset = reconvert->dwTargetStrOffset = static_cast<DWORD>(start) * sizeof(wchar_t);
+        reconvert->dwCompStrLen = reconvert->dwTargetStrLen = static_cast<DWORD>(length);
+        if (!SendMessageW(edit, WM_IME_REQUEST, IMR_CONFIRMRECONVERTSTRING, reinterpret_cast<LPARAM>(reconvert)))
+            throw std::runtime_error("the edit refused the part to reconvert");
+        Settle();
+    }
 
     // The window that takes the focus and the clicks for a control of the table.
     HWND WindowNamed(const std::string& name) const
@@ -307,4 +393,103 @@ public:
 };
 const auto* const kCount = ::testing::AddGlobalTestEnvironment(new TCount);
 
+// The messages other programs send to set the size box's text or choose its entry (as
+// automation and UI Automation's SetValue do), each from another process: they reach the
+// control as the user's input does, within the box's room, or are refused; the windows then
+// show what the control holds, and the values follow.
+TEST(Win32FromAnotherProcess, MessagesThatSetTheSizeBoxReachTheControlOrAreRefused)
+{
+    struct TMessage {
+        bool toEdit;  // to the combo box's edit, else to the combo box
+        UINT message;
+        WPARAM wParam;
+        std::wstring text;
+        int repeat;
+        LRESULT result;
+    };
+    const struct {
+        const char* name;
+        std::vector<TMessage> messages;
+        std::u16string text;
+        int index;
+        const char16_t* values;
+    } cases[] = {
+        {"WM_SETTEXT with an entry", {{false, WM_SETTEXT, 0, L"M20×2.5", 1, TRUE}}, u"M20×2.5", 9, u"20,30,20"},
+        {"WM_SETTEXT with a size that is no entry", {{false, WM_SETTEXT, 0, L"M8", 1, TRUE}}, u"M8", -1, u"8,13,8"},
+        {"CB_SETCURSEL", {{false, CB_SETCURSEL, 9, L"", 1, 9}}, u"M20×2.5", 9, u"20,30,20"},
+        {"CB_SETCURSEL with no entry",
+         {{false, CB_SETCURSEL, 5, L"", 1, 5}, {false, CB_SETCURSEL, 17, L"", 1, CB_ERR}}, u"M10×1.5", 5, u"10,16,10"},
+        {"CB_SETCURSEL -1 empties the box",
+         {{false, CB_SETCURSEL, 5, L"", 1, 5}, {false, CB_SETCURSEL, static_cast<WPARAM>(-1), L"", 1, CB_ERR}}, u"", -1,
+         u"10,16,10"},
+        {"CB_SELECTSTRING from the first entry", {{false, CB_SELECTSTRING, static_cast<WPARAM>(-1), L"m1", 1, 5}},
+         u"M10×1.5", 5, u"10,16,10"},
+        {"CB_SELECTSTRING after an entry", {{false, CB_SELECTSTRING, 5, L"M1", 1, 6}}, u"M12×1.75", 6, u"12,18,12"},
+        {"CB_SELECTSTRING that finds none", {{false, CB_SELECTSTRING, static_cast<WPARAM>(-1), L"M7", 1, CB_ERR}},
+         u"-ネジ呼び寸法", -1, u",,"},
+        {"WM_SETTEXT to the edit", {{true, WM_SETTEXT, 0, L"M16", 1, TRUE}}, u"M16", -1, u"16,24,16"},
+        {"WM_SETTEXT to the edit beyond the room", {{true, WM_SETTEXT, 0, L"x", 1'000'000, TRUE}},
+         std::u16string(255, u'x'), -1, u"0,0,0"},
+        {"EM_REPLACESEL in place of the selection",
+         {{false, WM_SETTEXT, 0, L"M16", 1, TRUE}, {true, EM_SETSEL, 1, L"", 1, 0}, {true, EM_REPLACESEL, TRUE, L"2", 1, 0}},
+         u"M26", -1, u"16,24,16"},
+    };
+    // How long the last message of a case took, from the sending process's start to its end.
+    std::map<std::string, double> seconds;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWin32Driver driver;
+        driver.Start();
+        for (const TMessage& m : c.messages) {
+            HWND target = m.toEdit ? driver.Edit() : driver.Combo();
+            // EM_SETSEL carries its end in lParam: the message's text stands in for none.
+            if (m.message == EM_SETSEL) {
+                SendFromAnotherProcess(target, EM_SETSEL, m.wParam, L"");
+                continue;
+            }
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(SendFromAnotherProcess(target, m.message, m.wParam, m.text, m.repeat), m.result);
+            seconds[c.name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        }
+        const TComboBox& box = *driver.Form().cboxTapSize;
+        EXPECT_EQ(box.Text(), UnicodeString(c.text));
+        EXPECT_EQ(box.ItemIndex(), c.index);
+        const TObserved shown = driver.Observe();
+        EXPECT_EQ(shown.at("text"), UnicodeString(c.text));
+        EXPECT_EQ(shown.at("values"), UnicodeString(c.values));
+        for (const std::string& wrong : WidgetsAgainstControls(shown, driver.Controls())) ADD_FAILURE() << wrong;
+        driver.Finish();
+    }
+    // A million units cost the window no more than a few do: they are cut before the edit
+    // lays any of them out.
+    std::printf("win32 from another process: WM_SETTEXT of 1,000,000 units to the edit took %.2f times one of 3 units\n",
+                seconds["WM_SETTEXT to the edit beyond the room"] / seconds["WM_SETTEXT to the edit"]);
+}
+
 }  // namespace
+
+// The test program, or its other part: one message sent to a window from this second process
+// (SendFromAnotherProcess), whose result is the exit code.
+int main(int argc, char** argv)
+{
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (args && count == 7 && std::wstring(args[1]) == kSendSwitch) {
+        HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(args[2])));
+        const UINT message = static_cast<UINT>(std::stoul(args[3]));
+        const WPARAM wParam = static_cast<WPARAM>(std::stoll(args[4]));
+        const int repeat = std::stoi(args[5]);
+        std::wstring text;
+        text.reserve(static_cast<size_t>(repeat) * std::wcslen(args[6]));
+        for (int i = 0; i < repeat; ++i) text += args[6];
+        // EM_SETSEL selects from wParam to lParam: with no text, one unit on.
+        const LPARAM lParam = message == EM_SETSEL ? static_cast<LPARAM>(wParam + 1) : reinterpret_cast<LPARAM>(text.c_str());
+        DWORD_PTR result = 0;
+        const bool answered = SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 60000, &result) != 0;
+        LocalFree(args);
+        return answered ? static_cast<int>(result) : 0x7FFFFFF0;
+    }
+    if (args) LocalFree(args);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

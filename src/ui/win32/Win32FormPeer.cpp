@@ -240,10 +240,14 @@ private:
                           FrameAt(FMonitorDpi));
     }
 
-    // The window's whole size for the layout at the form's DPI.
+    // The window's whole size for the layout at the form's DPI, in the frame the window has
+    // (the one the system would draw at the monitor's DPI while it is minimised).
     TPixelSize FrameSize() const
     {
-        const TPixelSize frame = FrameAt(FMonitorDpi);
+        TPixelSize frame = FrameAt(FMonitorDpi);
+        RECT outer{}, client{};
+        if (!IsIconic(Window()) && GetWindowRect(Window(), &outer) && GetClientRect(Window(), &client))
+            frame = {outer.right - outer.left - client.right, outer.bottom - outer.top - client.bottom};
         return {Scaled(std::max(0, FForm.ClientWidth()), FDpi) + frame.Width,
                 Scaled(std::max(0, FForm.ClientHeight()), FDpi) + frame.Height};
     }

@@ -37,6 +37,8 @@ WINDOWS_PACKAGES=(
   googletest
   wine wine64 xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-noto-cjk python3
   nsis osslsigncode openssl
+  # the installer's pages by hand in Japanese and English: the test makes those locales (localedef)
+  locales
 )
 # The browser program: Debian's emscripten (its JS optimizer needs node-acorn), GoogleTest's
 # sources for the tests under node, and headless Chromium driven by Selenium (Pillow reads

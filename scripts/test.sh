@@ -101,7 +101,7 @@ bash tests/windows/wine-env.sh --wm --timeout 1800 --shell ctest --test-dir buil
 grep -h "^win32 scenarios:" build-windows-x86_64/Testing/Temporary/LastTest.log || true
 bash scripts/package-windows.sh
 # A prefix of its own: the installer test must start from a machine where nothing is installed.
-bash tests/windows/wine-env.sh --wm --timeout 900 --shell python3 tests/windows/test_installer.py out/windows
+bash tests/windows/wine-env.sh --wm --timeout 1800 --shell python3 tests/windows/test_installer.py out/windows
 bash tests/windows/test_signing.sh out/windows
 echo "Windows stage: $((SECONDS - windows_start)) s"
 

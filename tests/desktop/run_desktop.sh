@@ -170,6 +170,7 @@ start_private_display "$work/laptop" -screen 0 1366x768x24 -noreset || fail "Xvf
 xvfb_pid=$PRIVATE_DISPLAY_PID
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
+: >"$work/panel.out"
 /usr/bin/python3 "$HERE/panel.py" 40 >"$work/panel.out" 2>&1 &
 panel_pid=$!
 for _ in $(seq 200); do

@@ -107,6 +107,7 @@ if ((wm)); then
 fi
 if ((panel > 0)); then
   ((wm)) || { echo "wine-env.sh: --panel needs --wm" >&2; exit 2; }
+  : >"$work/panel.out"
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../desktop/panel.py" "$panel" >"$work/panel.out" 2>&1 &
   panel_pid=$!
   for _ in $(seq 200); do

@@ -2,7 +2,8 @@
 # Runs the DPI tests once at each of 96, 120, 144 and 192 dpi in one wine prefix whose screen holds
 # the window at 192 dpi; then on the screen of a 1366 x 768 laptop, in a prefix and display of
 # its own with a window manager and a 40-pixel panel along the bottom (wine-env.sh --panel),
-# at 120 and 144 dpi, where the window must take a smaller scale to fit the work area. Wine
+# at 120 and 144 dpi, where the window must take a smaller scale to fit the work area; and on
+# an 800 x 600 screen with the panel at 96 dpi, which the window does not fit at all. Wine
 # takes the DPI from HKCU\Control Panel\Desktop LogPixels when a process starts; NEJI_TEST_DPI
 # tells the program which one it should have got. With NEJI_DPI_SHOTS set, the screenshots the
 # program leaves there become dpi-<dpi>.png and laptop-<dpi>.png; with NEJI_PROGRAM_EXE set too,
@@ -11,10 +12,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 laptop_test=Win32Dpi.OnALaptopScreenTheWholeWindowFitsTheWorkArea
+small_test=Win32Dpi.OnAScreenSmallerThanTheWindowItKeepsItsSizeWithItsCaptionInTheWorkArea
 if [[ ${NEJI_WINE_ENV:-} != 1 ]]; then
   status=0
   bash "$here/../../windows/wine-env.sh" --screen 1600x1400 --timeout 280 --shell bash "$0" --large "$@" || status=1
   bash "$here/../../windows/wine-env.sh" --wm --panel 40 --screen 1366x768 --timeout 200 --shell bash "$0" --laptop "$@" ||
+    status=1
+  bash "$here/../../windows/wine-env.sh" --wm --panel 40 --screen 800x600 --timeout 120 --shell bash "$0" --small "$@" ||
     status=1
   exit "$status"
 fi
@@ -38,7 +42,7 @@ if [[ $phase == --large ]]; then
   for dpi in 96 120 144 192; do
     echo "== $dpi dpi"
     set_dpi "$dpi"
-    NEJI_TEST_DPI=$dpi "$NEJI_WINE" "$program" --gtest_filter="-$laptop_test" "$@" || status=1
+    NEJI_TEST_DPI=$dpi "$NEJI_WINE" "$program" --gtest_filter="-$laptop_test:$small_test" "$@" || status=1
     keep_shot "dpi-$dpi"
   done
   exit "$status"
@@ -66,6 +70,13 @@ screen_shot() {
   timeout 30 tail --pid="$pid" -f /dev/null || kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
+
+if [[ $phase == --small ]]; then
+  echo "== an 800 x 600 screen with a 40-pixel taskbar, 96 dpi"
+  "$NEJI_WINE" "$program" --gtest_filter="$small_test" "$@" || status=1
+  exit "$status"
+fi
+
 for dpi in 120 144; do
   echo "== a 1366 x 768 laptop with a 40-pixel taskbar, $dpi dpi"
   set_dpi "$dpi"

@@ -400,4 +400,38 @@ TEST_F(Win32Dpi, OnALaptopScreenTheWholeWindowFitsTheWorkArea)
         SaveBmp(shot, std::string(folder) + "/laptop-" + std::to_string(screen) + ".bmp");
 }
 
+// On a screen smaller than the window at 96 dpi (run_per_dpi.sh: 800 x 600 with a 40-pixel
+// taskbar): the window keeps the layout's size, and its top-left corner and caption are on the
+// screen, inside the work area.
+TEST_F(Win32Dpi, OnAScreenSmallerThanTheWindowItKeepsItsSizeWithItsCaptionInTheWorkArea)
+{
+    HWND window = Win(*form);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    ASSERT_EQ((TRect{work.left, work.top, work.right, work.bottom}), (TRect{0, 0, 800, 560}));
+    ASSERT_EQ(ScreenDpi(), 96);
+    RECT client, outer, caption;
+    GetClientRect(window, &client);
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(client.right, 582);
+    EXPECT_EQ(client.bottom, 633);
+    // The window is put at the work area's top; the window manager may still draw its own
+    // frame there, which can put the window's outer border (never its caption) a few pixels
+    // higher.
+    const int border = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    EXPECT_GE(outer.left, work.left - border);
+    EXPECT_GE(outer.top, work.top - border);
+    EXPECT_LE(outer.right, work.right + border);
+    // The caption: from the window's top border to the client's top, on the screen.
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    caption = {outer.left, outer.top + border, outer.right, origin.y};
+    EXPECT_GE(caption.top, work.top);
+    EXPECT_LT(caption.top, caption.bottom);
+    EXPECT_LE(caption.bottom, work.bottom);
+    ExpectShownAs(kCases[0]);
+}
+
 }  // namespace

@@ -151,6 +151,17 @@ void SaveBmp(const TCapture& shot, const std::string& path)
     std::fclose(file);
 }
 
+TRect AsRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The monitor window is on: its rectangle and its work area.
+MONITORINFO MonitorOf(HWND window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor;
+}
+
 // What the system's frame of window adds to the client's size at dpi.
 SIZE FrameAt(HWND window, int dpi)
 {
@@ -366,14 +377,10 @@ TEST_F(Win32Dpi, TheLayoutKeepsItsSizeNoSmallerAndInTheMiddleOfAMaximisedWindow)
 TEST_F(Win32Dpi, OnALaptopScreenTheWholeWindowFitsTheWorkArea)
 {
     HWND window = Win(*form);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    const MONITORINFO monitor = MonitorOf(window);
     const RECT& work = monitor.rcWork;
-    ASSERT_EQ((TRect{monitor.rcMonitor.left, monitor.rcMonitor.top, monitor.rcMonitor.right, monitor.rcMonitor.bottom}),
-              (TRect{0, 0, 1366, 768}));
-    ASSERT_EQ((TRect{work.left, work.top, work.right, work.bottom}), (TRect{0, 0, 1366, 728}))
-        << "the taskbar is not out of the work area";
+    ASSERT_EQ(AsRect(monitor.rcMonitor), (TRect{0, 0, 1366, 768}));
+    ASSERT_EQ(AsRect(work), (TRect{0, 0, 1366, 728})) << "the taskbar is not out of the work area";
     const int screen = ScreenDpi();
     const SIZE frame = FrameAt(window, screen);
     RECT client, outer;
@@ -406,11 +413,9 @@ TEST_F(Win32Dpi, OnALaptopScreenTheWholeWindowFitsTheWorkArea)
 TEST_F(Win32Dpi, OnAScreenSmallerThanTheWindowItKeepsItsSizeWithItsCaptionInTheWorkArea)
 {
     HWND window = Win(*form);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    const MONITORINFO monitor = MonitorOf(window);
     const RECT& work = monitor.rcWork;
-    ASSERT_EQ((TRect{work.left, work.top, work.right, work.bottom}), (TRect{0, 0, 800, 560}));
+    ASSERT_EQ(AsRect(work), (TRect{0, 0, 800, 560})) << "the taskbar is not out of the work area";
     ASSERT_EQ(ScreenDpi(), 96);
     RECT client, outer, caption;
     GetClientRect(window, &client);

@@ -174,6 +174,7 @@ SectionEnd
 ; installation as its current one.
 Function un.onUninstSuccess
   ${If} $Marker != ""
+    SetDetailsPrint none
     ExecShell "" "$SYSDIR\cmd.exe" '/d /q /c ((for /l %i in (1,1,30) do (if exist "$EXEPATH" (del /f /q "$EXEPATH" & ping -n 2 127.0.0.1) else (rmdir "$EXEDIR" & rmdir "$INSTDIR" & del /f /q "$Marker" & exit))) & del /f /q "$Marker") >nul 2>&1' SW_HIDE
   ${EndIf}
 FunctionEnd

@@ -50,8 +50,13 @@ screw with a cylindrical head) or a hexagon nut and a metric coarse thread
 size from M3 to M64, and read the nominal diameter M and the dimensions D and
 H in millimetres beside a dimensioned drawing of the part.")
 # The libraries the program links, as dpkg-shlibdeps finds them (the X11 platform plugin
-# comes with libqt6gui6), and a font for the Japanese text.
+# comes with libqt6gui6), and the Qt ABI it was built against: it uses a private part of
+# Qt's GUI library (the screens' own scale factors), which only the same Qt release keeps
+# (Debian's libqt6core6 provides qt6-base-abi for that). Recommended: a font for the Japanese
+# text, and Qt's Wayland platform plugin, without which the program on a Wayland desktop goes
+# through Xwayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-base-abi (= ${Qt6_VERSION})")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-ipafont-gothic, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -22,7 +22,7 @@ if [[ $tests == ON ]]; then
   bash scripts/setup.sh
 else
   bash scripts/setup.sh --only build-essential g++ cmake ninja-build pkg-config git \
-    qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libjpeg62-turbo-dev dpkg-dev file
+    qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libxcb1-dev libjpeg62-turbo-dev dpkg-dev file
 fi
 source scripts/release-env.sh
 neji_linux_flags

@@ -78,11 +78,15 @@ python3 scripts/make_installer_bitmap.py resources/icons/hicolor/128x128/apps/ne
 touch -d "@$SOURCE_DATE_EPOCH" "$stage"/* "$wizard"
 
 setup=$out/NejiKikaku-$version-x64-setup.exe
-# makensis runs SIGN on the uninstaller it writes into the installer, and on the installer.
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DEXE="$stage/NejiKikaku.exe" \
-  -DLICENSE="$stage/LICENSE.txt" -DICON="$ROOT/resources/MAINICON.ico" -DWIZARD="$wizard" \
-  -DSIGN="$ROOT/scripts/sign-windows.sh" -DOUTFILE="$(realpath "$setup")" \
+nsis=(makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DICON="$ROOT/resources/MAINICON.ico" -DWIZARD="$wizard"
+      -DSIGN="$ROOT/scripts/sign-windows.sh")
+# First the uninstaller, with a version record of its own (signed by SIGN), then the installer,
+# which copies it like the other files (and is signed by SIGN too).
+"${nsis[@]}" -DUNINSTALLER_OUT="$art/Uninstall.exe" -DOUTFILE="$art/uninstaller-maker.exe" \
   resources/installer/NejiKikaku.nsi
+touch -d "@$SOURCE_DATE_EPOCH" "$art/Uninstall.exe"
+"${nsis[@]}" -DEXE="$stage/NejiKikaku.exe" -DLICENSE="$stage/LICENSE.txt" -DUNINSTALLER="$art/Uninstall.exe" \
+  -DOUTFILE="$(realpath "$setup")" resources/installer/NejiKikaku.nsi
 echo "package-windows: $setup"
 
 if [[ " ${arches[*]} " == *" i686 "* ]]; then

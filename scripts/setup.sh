@@ -10,7 +10,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential g++ clang cmake ninja-build git pkg-config
-  qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libqt6test6 libgl-dev libxcb1-dev
   # the first-frame bench (bench/first_frame) watches the window through the DAMAGE extension
   libxcb-damage0-dev
   libjpeg62-turbo-dev
@@ -20,6 +20,9 @@ PACKAGES=(
   # desktop tests: Xft.dpi (xrdb), a session bus and AT-SPI for the screen-reader check;
   # dbus-launch, which the start test keeps the program from autolaunching where there is no bus
   x11-xserver-utils dbus at-spi2-core python3-pyatspi dbus-x11
+  # Qt's Wayland plugin, which the package recommends: the start test shows that a Wayland
+  # desktop beside the X display named does not take the window
+  qt6-wayland
   # the Debian package and its checks
   dpkg-dev file lintian appstream
   # fonts: Japanese text needs a CJK font
@@ -34,6 +37,8 @@ WINDOWS_PACKAGES=(
   googletest
   wine wine64 xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-noto-cjk python3
   nsis osslsigncode openssl
+  # the installer's pages by hand in Japanese and English: the test makes those locales (localedef)
+  locales
 )
 # The browser program: Debian's emscripten (its JS optimizer needs node-acorn), GoogleTest's
 # sources for the tests under node, and headless Chromium driven by Selenium (Pillow reads

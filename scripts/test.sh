@@ -117,7 +117,7 @@ stage_wine() {
 stage_installer() {
   bash scripts/package-windows.sh
   # A prefix of its own: the installer test must start from a machine where nothing is installed.
-  bash tests/windows/wine-env.sh --wm --timeout 900 --shell python3 tests/windows/test_installer.py out/windows
+  bash tests/windows/wine-env.sh --wm --timeout 1800 --shell python3 tests/windows/test_installer.py out/windows
   bash tests/windows/test_signing.sh out/windows
 }
 

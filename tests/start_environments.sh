@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # How the built program starts, or refuses to, in one environment after another: without any
-# display, with displays that do not answer, with platform names Qt does not have, with Qt's
-# own command-line options, with --help and --version, without a font for Japanese, and
-# without a session bus.
+# display, with displays that do not answer, with a Wayland desktop beside the X display named,
+# with platform names Qt does not have, with Qt's own command-line options, with --help and
+# --version, without a font for Japanese, without a session bus, and with one that does not
+# answer.
 # Each row gives the environment (nothing else is inherited but the sanitizers' settings), the arguments, the exit status
 # and what the output must, or must not, say. Qt's abort (exit status 134, "Reinstalling the
 # application may fix this problem") is a failure in every row.
@@ -17,11 +18,14 @@ VERSION=${2:?usage: start_environments.sh PROGRAM VERSION}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/neji-start.XXXXXX")
 mkdir -m 700 "$WORK/runtime"
 XVFB_PID=""
+HELPER_PIDS=()  # the stopped bus daemon, the Wayland socket's listener
 cleanup() {
-    if [[ -n $XVFB_PID ]]; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-    fi
+    local pid
+    for pid in "${HELPER_PIDS[@]}" $XVFB_PID; do
+        kill -CONT "$pid" 2>/dev/null || true
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -159,6 +163,48 @@ elif [[ -n $XDISPLAY ]]; then
     FAILED=$((FAILED + 1))
     echo "FAIL: no session bus: dbus-launch is not installed (package dbus-x11), so nothing would be autolaunched"
 fi
+
+# A session bus that takes connections and never answers (its dbus-daemon stopped with
+# SIGSTOP): Qt's accessibility bridge would wait for it without end, and the window would never
+# appear. The program asks the bus first, for about a second, and starts without it.
+if [[ -n $XDISPLAY ]] && command -v dbus-daemon >/dev/null; then
+    dbus-daemon --session --nofork --address="unix:path=$WORK/stopped-bus" >/dev/null 2>&1 </dev/null &
+    HELPER_PIDS+=($!)
+    for _ in $(seq 100); do [[ -S $WORK/stopped-bus ]] && break; sleep 0.05; done
+    kill -STOP "${HELPER_PIDS[-1]}"
+    row "a session bus that does not answer: started without it" 0 'err1The session bus .*does not answer' \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/stopped-bus" DISPLAY="$XDISPLAY" NEJI_EXIT_AFTER_FIRST_FRAME=1
+    kill -CONT "${HELPER_PIDS[-1]}"
+elif [[ -n $XDISPLAY ]]; then
+    FAILED=$((FAILED + 1))
+    echo "FAIL: a session bus that does not answer: dbus-daemon is not installed (package dbus)"
+fi
+
+# A Wayland desktop beside the X display named (ssh -X, VNC, a remote desktop): the user's
+# $XDG_RUNTIME_DIR/wayland-0 takes connections, but WAYLAND_DISPLAY is not set. The window
+# opens on the display named. (The socket here closes every connection at once: a program that
+# chose it would fail to start, with Qt's Wayland plugin installed, package qt6-wayland.)
+/usr/bin/python3 -c '
+import os, socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(16)
+os.close(1)
+while True:
+    s.accept()[0].close()
+' "$WORK/runtime/wayland-0" >"$WORK/wayland-ready" &
+HELPER_PIDS+=($!)
+for _ in $(seq 100); do [[ -S $WORK/runtime/wayland-0 ]] && break; sleep 0.05; done
+if [[ -n $XDISPLAY ]]; then
+    row "DISPLAY named, a Wayland desktop beside it: X11" 0 'err!Wayland|err!could not be started' \
+        DISPLAY="$XDISPLAY" NEJI_EXIT_AFTER_FIRST_FRAME=1
+fi
+kill "${HELPER_PIDS[-1]}" 2>/dev/null || true
+rm -f "$WORK/runtime/wayland-0"
+# Nothing named but the session's type: that type's display, here none that answers.
+row "XDG_SESSION_TYPE=wayland, no display named: wayland-0" 1 'err~Wayland: the display "wayland-0" cannot be opened' \
+    XDG_SESSION_TYPE=wayland
+row "XDG_SESSION_TYPE=x11, no display named" 1 'err~X11: DISPLAY is not set' XDG_SESSION_TYPE=x11
 
 # Where a display answers, the program starts: Wayland is tried first, then X11. The window
 # ends itself after its first frame (a measuring aid of the program).

@@ -30,6 +30,16 @@ UnicodeString ModuleFileName()
     }
 }
 
+// UTF-8 as UTF-16.
+std::wstring WideOf(const std::string& utf8)
+{
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                                                   static_cast<int>(utf8.size()), nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+    return wide;
+}
+
 enum class TWritten { NoOutput, Written, Failed };
 
 // Writes the text to an output handle: a console as UTF-16, a file or pipe as bytes. NoOutput
@@ -63,10 +73,7 @@ int ShowAnswer(const char* answer)
         if (*c == '\n') bytes += '\r';
         bytes += *c;
     }
-    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
-                                                                   static_cast<int>(bytes.size()), nullptr, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
-                        static_cast<int>(wide.size()));
+    const std::wstring wide = WideOf(bytes);
 
     TWritten written = WriteTo(GetStdHandle(STD_OUTPUT_HANDLE), bytes, wide);
     if (written == TWritten::NoOutput && AttachConsole(ATTACH_PARENT_PROCESS)) {
@@ -77,7 +84,7 @@ int ShowAnswer(const char* answer)
         FreeConsole();
     }
     if (written == TWritten::NoOutput) {
-        MessageBoxW(nullptr, wide.c_str(), L"ネジ規格", MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(nullptr, WideOf(CommandLineBoxText(answer)).c_str(), L"ネジ規格", MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     return written == TWritten::Written ? 0 : 1;

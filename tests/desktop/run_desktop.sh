@@ -4,7 +4,11 @@
 #   2. on desktops scaled by Xft.dpi: the window's size on the screen follows the factor;
 #      there and under QT_SCALE_FACTOR the window manager gets the icon file's entries as
 #      drawn (icon_check.py);
-#   3. under a dark desktop palette and under none: the window's colours follow.
+#   3. under a dark desktop palette and under none: the window's colours follow;
+#   4. on the screen of a 1366 x 768 laptop with a window manager (openbox) and a 40-pixel
+#      panel along the bottom (panel.py), at Xft.dpi 120 and 144: the whole window, frame
+#      included, inside the work area, at the largest scale that fits, in proportion; no
+#      smaller than its layout; maximised, the layout in the middle.
 # Usage: run_desktop.sh PROGRAM. Screenshots go to $E2E_SHOTS when it is set.
 set -euo pipefail
 
@@ -14,7 +18,7 @@ ICON="$HERE/../../resources/MAINICON.ico"
 SHOTS=${E2E_SHOTS:-}
 [ -z "$SHOTS" ] || mkdir -p "$SHOTS"
 
-for tool in Xvfb xrdb xwininfo xdotool xdpyinfo xprop dbus-run-session /usr/bin/import /usr/bin/convert; do
+for tool in Xvfb xrdb xwininfo xdotool xdpyinfo xprop wmctrl openbox dbus-run-session /usr/bin/import /usr/bin/convert; do
   command -v "$tool" >/dev/null || { echo "run_desktop: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 /usr/bin/python3 -c 'import pyatspi' || { echo "run_desktop: python3-pyatspi is missing" >&2; exit 1; }
@@ -22,8 +26,12 @@ done
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
+wm_pid=""
+panel_pid=""
 cleanup() {
   [ -z "$app_pid" ] || { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
+  [ -z "$panel_pid" ] || { kill "$panel_pid" 2>/dev/null || true; wait "$panel_pid" 2>/dev/null || true; }
+  [ -z "$wm_pid" ] || { kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; }
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
@@ -157,5 +165,95 @@ for row in "none F0F0F0 FFFFFF" "dark 232629 1B1E20"; do
   [ -z "$SHOTS" ] || /usr/bin/import -silent -window root -crop 582x633+0+0 +repage "$SHOTS/window-theme-$theme.png"
   stop
   echo "ok: theme $theme"
+done
+echo "== a laptop's screen: 1366 x 768, a window manager and a 40-pixel panel"
+kill "$xvfb_pid" 2>/dev/null || true
+wait "$xvfb_pid" 2>/dev/null || true
+mkdir -p "$work/laptop"
+start_private_display "$work/laptop" -screen 0 1366x768x24 -noreset || fail "Xvfb did not start"
+xvfb_pid=$PRIVATE_DISPLAY_PID
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+: >"$work/panel.out"
+/usr/bin/python3 "$HERE/panel.py" 40 >"$work/panel.out" 2>&1 &
+panel_pid=$!
+for _ in $(seq 200); do
+  grep -q '^panel' "$work/panel.out" && break
+  kill -0 "$panel_pid" 2>/dev/null || break
+  sleep 0.05
+done
+grep -q '^panel' "$work/panel.out" || fail "the panel did not come up: $(cat "$work/panel.out")"
+read -r _ _ area_w area_h _ <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')"
+[ "${area_w}x${area_h}" = 1366x728 ] || fail "the work area is ${area_w}x${area_h}, not 1366x728"
+
+# The window's client rectangle (x y width height) and frame extents (left right top bottom),
+# once the window manager has framed it.
+geometry() {
+  xwininfo -id "$window" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+extents() {
+  xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,
+}
+# The whole window inside the work area, its client the layout at a whole DPI below the
+# desktop's, the largest at which the frame still fits the work area's 728 rows.
+fits() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sys
+dpi = int(sys.argv[1])
+x, y, w, h, left, right, top, bottom = map(int, sys.argv[2:10])
+scaled = lambda n, d: int(n * d / 96 + 0.5)
+problems = []
+if x - left < 0 or y - top < 0 or x + w + right > 1366 or y + h + bottom > 728:
+    problems.append("the frame (%d, %d)-(%d, %d) is not inside the work area" % (x - left, y - top, x + w + right, y + h + bottom))
+shown = [d for d in range(96, dpi + 1) if (scaled(582, d), scaled(633, d)) == (w, h)]
+if not shown:
+    problems.append("a client of %d x %d is not the layout at a whole DPI up to %d" % (w, h, dpi))
+elif shown[0] >= dpi or scaled(633, shown[0] + 1) + top + bottom <= 728:
+    problems.append("the window shows at %d dpi, not the largest that fits" % shown[0])
+print("; ".join(problems) if problems else "%d dpi" % shown[0])
+sys.exit(1 if problems else 0)
+PY
+}
+for dpi in 120 144; do
+  set_dpi "$dpi"
+  start
+  got=""
+  for _ in $(seq 50); do
+    frame=$(extents)
+    [ -n "$frame" ] && got=$(fits "$dpi" $(geometry) $frame) && break
+    sleep 0.1
+  done
+  [ -n "$frame" ] || fail "Xft.dpi $dpi: the window manager gave the window no frame"
+  got=$(fits "$dpi" $(geometry) $frame) || fail "Xft.dpi $dpi: $got"
+  # The drawing's white ground near its foot, at layout (290, 600) scaled.
+  read -r x y w _ <<<"$(geometry)"
+  pixel_becomes $((x + 290 * w / 582)) $((y + 600 * w / 582)) FFFFFF >/dev/null ||
+    fail "Xft.dpi $dpi: the drawing is not painted"
+  if [ -n "$SHOTS" ]; then
+    sleep 0.5
+    /usr/bin/import -silent -window root "$SHOTS/screen-laptop-dpi$dpi.png"
+  fi
+  # No smaller than the layout at that scale: the window manager keeps the size.
+  read -r _ _ w h <<<"$(geometry)"
+  xdotool windowsize "$window" 120 80
+  sleep 0.5
+  read -r _ _ w2 h2 <<<"$(geometry)"
+  [ "${w2}x${h2}" = "${w}x${h}" ] || fail "Xft.dpi $dpi: made smaller, the window is ${w2}x${h2}, not ${w}x${h}"
+  # Maximised: the layout keeps its size and stands in the middle; the panel's bevel (the
+  # layout's first pixels, light) moves with it.
+  wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
+  for _ in $(seq 50); do
+    read -r mx my mw mh <<<"$(geometry)"
+    [ "$mw" -gt "$w" ] && break
+    sleep 0.1
+  done
+  [ "$mw" -gt "$w" ] || fail "Xft.dpi $dpi: the window was not maximised"
+  if [ -n "$SHOTS" ]; then
+    sleep 0.5
+    /usr/bin/import -silent -window root "$SHOTS/screen-laptop-dpi$dpi-maximised.png"
+  fi
+  stop
+  echo "ok: Xft.dpi $dpi on 1366 x 768 with a panel: $got, frame $frame; no smaller; maximised ${mw}x${mh}"
 done
 echo "run_desktop: all checks passed"

@@ -32,7 +32,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 # (resources/installer/NejiKikaku.nsi).
 PRODUCT = "ネジ規格"
 PUBLISHER = "NejiKikaku project"
-COPYRIGHT = "Copyright (c) 2026 the ネジ規格 contributors, MIT License"
+COPYRIGHT = "Copyright © 2026 the ネジ規格 contributors, MIT License"
 
 # supportedOS in the manifest's compatibility block: Windows 10 and 11, 8.1, 8, 7, Vista.
 SUPPORTED_OS = {

@@ -37,6 +37,13 @@ from check_exe import COPYRIGHT, PRODUCT, PUBLISHER, PeFile, project_version, ve
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\NejiKikaku"
+# The project's home page, as the AppStream description names it.
+HOMEPAGE = "https://nejikikaku.jp/"
+# The end of the name of the marker an uninstallation leaves in %TEMP% while its helper may
+# still delete its files (PENDING in resources/installer/NejiKikaku.nsi).
+PENDING_MARKER = ".NejiKikaku-uninstallation"
+# The Start-menu entry's description in the installer's languages (the AppStream summary).
+SHORTCUT_DESCRIPTIONS = ("Dimensions of metric bolts and hexagon nuts by thread size", "メートルねじのボルト・ナット寸法")
 WINE = os.environ.get("NEJI_WINE", "wine64")
 # No menu entries of the host desktop made for wine's shortcuts.
 os.environ["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
@@ -64,7 +71,8 @@ def sha256(path):
 # --- Shell Link (.lnk) files ---------------------------------------------------------------
 
 def read_shell_link(data):
-    """{"target": the local path the link points to, "icon": its icon location or None}."""
+    """{"target": the local path the link points to, "icon": its icon location or None,
+    "description": its description (NAME_STRING) or None}."""
     header_size, = struct.unpack_from("<I", data, 0)
     if header_size != 0x4C or data[4:20] != bytes.fromhex("0114020000000000c000000000000046"):
         raise ValueError("not a Shell Link file")
@@ -95,7 +103,7 @@ def read_shell_link(data):
             at += 2 + count * width
     icon_index, = struct.unpack_from("<i", data, 0x38)
     icon = "%s,%d" % (strings["icon"], icon_index) if "icon" in strings else None
-    return {"target": target, "icon": icon}
+    return {"target": target, "icon": icon, "description": strings.get("name")}
 
 
 def utf16z(data, at):
@@ -221,6 +229,7 @@ class Machine:
         self.temp_unix = unix_path(temp)
         self.temp_before = self.temp_entries()
         self.exes = exes  # {version: the x86_64 exe built at that version}
+        self.step_started = time.time()
 
     def temp_entries(self):
         return set(os.listdir(self.temp_unix)) if os.path.isdir(self.temp_unix) else set()
@@ -251,6 +260,8 @@ class Machine:
                    repr(link["target"]))
             yield ("the shortcut's icon", (link["icon"] or "").lower() == (exe_win + ",0").lower(),
                    repr(link["icon"]))
+            yield ("the shortcut's description", link["description"] in SHORTCUT_DESCRIPTIONS,
+                   repr(link["description"]))
         values = registry_values(UNINSTALL_KEY)
         yield "the uninstall entry " + UNINSTALL_KEY, values is not None, "missing"
         if values is None:
@@ -262,14 +273,20 @@ class Machine:
             "DisplayIcon": exe_win + ",0", "InstallLocation": self.install_dir,
             "UninstallString": uninstaller + " " + in_place,
             "QuietUninstallString": uninstaller + " /S " + in_place,
-            "NoModify": 1, "NoRepair": 1,
+            "NoModify": 1, "NoRepair": 1, "URLInfoAbout": HOMEPAGE,
         }
         for name, value in expected.items():
             yield "uninstall entry " + name, values.get(name) == value, "%r, not %r" % (values.get(name), value)
-        size = sum(os.path.getsize(os.path.join(folder, n)) for n in files) // 1024
+        # The one figure the directory page shows as the space required too: each file in
+        # whole KiB, the uninstaller included.
+        size = sum(-(-os.path.getsize(os.path.join(folder, n)) // 1024) for n in files)
         got = values.get("EstimatedSize")
-        yield ("uninstall entry EstimatedSize (KiB)", isinstance(got, int) and abs(got - size) <= 8,
+        yield ("uninstall entry EstimatedSize: the files, each in whole KiB", got == size,
                "%r, the files are %d KiB" % (got, size))
+        # The day of the installation, by the local clock (around midnight, either day).
+        today = {time.strftime("%Y%m%d", time.localtime(t)) for t in (self.step_started, time.time())}
+        yield ("uninstall entry InstallDate", values.get("InstallDate") in today,
+               "%r, not one of %r" % (values.get("InstallDate"), sorted(today)))
 
     def nothing_left(self):
         programs = os.path.dirname(self.install_dir_unix)
@@ -280,6 +297,20 @@ class Machine:
         yield "no uninstall entry", registry_values(UNINSTALL_KEY) is None, "the key is still there"
         new = sorted(self.temp_entries() - self.temp_before)
         yield "nothing left in %TEMP%", not new, repr(new)
+
+    def exe_is(self, version):
+        """Whether the installed exe is the one built at version."""
+        installed = os.path.join(self.install_dir_unix, "NejiKikaku.exe")
+        return os.path.exists(installed) and sha256(installed) == sha256(self.exes[version])
+
+    def uninstalled(self):
+        """The checks of an uninstallation that has returned: the program, its licence, the
+        shortcut and the entry gone; at most the uninstaller's own file left, for its helper."""
+        folder = self.install_dir_unix
+        left = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        yield "at most Uninstall.exe left in the folder", left in ([], ["Uninstall.exe"]), repr(left)
+        yield "no shortcut", not os.path.exists(self.shortcut_unix), "still there"
+        yield "no uninstall entry", registry_values(UNINSTALL_KEY) is None, "the key is still there"
 
     def uninstall_entry(self):
         return registry_values(UNINSTALL_KEY) or {}
@@ -304,14 +335,28 @@ def run_uninstaller(machine):
     done its work: at once the program, its licence, the shortcut and the entry are gone. Its
     own file cannot go while it runs; it goes, with the folder, a moment after."""
     status = quiet_uninstall(machine)
-    folder = machine.install_dir_unix
-    left = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    check("when the uninstaller has returned: only Uninstall.exe left in the folder",
-          left in ([], ["Uninstall.exe"]), repr(left))
-    check("when the uninstaller has returned: no shortcut, no entry",
-          not os.path.exists(machine.shortcut_unix) and registry_values(UNINSTALL_KEY) is None)
+    for name, ok, detail in machine.uninstalled():
+        check("when the uninstaller has returned: " + name, ok, detail)
     wait_for_nothing_left(machine)
     return status
+
+
+def uninstall_returned(machine):
+    """The entry's QuietUninstallString, as a deployment tool runs it, and nothing else: when
+    it returns, the uninstaller's helper may still be at work."""
+    return quiet_uninstall(machine)
+
+
+def helpers_done(machine, timeout=45):
+    """Waits for the helpers of earlier uninstallations to have ended (each leaves a marker in
+    %TEMP% while it may still delete files): 0 once they have."""
+    t = time.time()
+    while time.time() < t + timeout:
+        if not [n for n in machine.temp_entries() if n.endswith(PENDING_MARKER)]:
+            print("   (the uninstaller's helper gone %.1f s after)" % (time.time() - t))
+            return 0
+        time.sleep(0.25)
+    return "a helper still at work after %d s" % timeout
 
 
 def uninstall_handed_over(machine):
@@ -387,6 +432,205 @@ def start_while_running(machine, *command):
             program.wait()
 
 
+# --- by hand: the installer's pages as a user meets them ----------------------------------
+
+LANGUAGES = {"ja": ("ja_JP", "ja_JP.UTF-8"), "en": ("en_US", "en_US.UTF-8")}
+_locales = []
+
+
+def language_environment(lang):
+    """The environment for a program under wine in lang: wine takes its language from the
+    locale, and its file names' encoding from that locale's too, so the locale must exist. It
+    is made here, in a folder of the test's own (LOCPATH), from the locales package's sources."""
+    if not _locales:
+        _locales.append(tempfile.mkdtemp(prefix="neji-locales-"))
+        for source, name in LANGUAGES.values():
+            subprocess.run(["localedef", "-i", source, "-f", "UTF-8", os.path.join(_locales[0], name)], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    name = LANGUAGES[lang][1]
+    return dict(os.environ, LOCPATH=_locales[0], LANG=name, LC_ALL=name)
+
+
+def shot(name):
+    """The screen, as NEJI_INSTALLER_SHOTS/name, when that folder is given."""
+    folder = os.environ.get("NEJI_INSTALLER_SHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        time.sleep(1)  # the page's last paint
+        subprocess.run(["import", "-silent", "-window", "root", os.path.join(folder, name)], check=False)
+
+
+def windows_titled(title):
+    """The ids of the window manager's windows whose title contains title. (Asked of the
+    window manager, which has each title in UTF-8: xdotool reads WM_NAME, which wine writes in
+    the locale's encoding, and a Japanese locale this machine may not have.)"""
+    out = subprocess.run(["wmctrl", "-l"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    found = []
+    for line in out.decode("utf-8", "replace").splitlines():
+        parts = line.split(None, 3)
+        if len(parts) == 4 and title in parts[3]:
+            found.append(int(parts[0], 16))
+    return found
+
+
+def new_window(title, known=(), timeout=30):
+    """A window whose title contains title and that is not one of known: its id, or None."""
+    deadline = time.time() + timeout
+    while True:
+        found = [w for w in windows_titled(title) if w not in known]
+        if found:
+            return found[0]
+        if time.time() > deadline:
+            return None
+        time.sleep(0.3)
+
+
+def press(window, key):
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(window), "key", key], check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def program_windows():
+    """The program's windows: those titled exactly ネジ規格."""
+    out = subprocess.run(["wmctrl", "-l"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    return [int(line.split(None, 3)[0], 16) for line in out.decode("utf-8", "replace").splitlines()
+            if len(line.split(None, 3)) == 4 and line.split(None, 3)[3] == PRODUCT]
+
+
+def close_program(wait_for_one=0):
+    """Closes the program's window, where there is one (waiting up to wait_for_one seconds for
+    one to appear), and waits for it to go."""
+    wait_until(program_windows, timeout=wait_for_one)
+    for window in program_windows():
+        subprocess.run(["wmctrl", "-i", "-c", hex(window)], check=False)
+    wait_until(lambda: not program_windows(), timeout=15)
+
+
+def by_hand(command, lang):
+    return subprocess.Popen([WINE, *command], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            env=language_environment(lang))
+
+
+def ended(process, timeout=60):
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return "still running after %d s" % timeout
+
+
+def wait_until(condition, timeout=60):
+    deadline = time.time() + timeout
+    while time.time() < deadline and not condition():
+        time.sleep(0.25)
+    return condition()
+
+
+def start_by_hand(command, lang, title, what):
+    """Starts command under wine in lang, and waits for its window, whose title holds title:
+    (the process, the window's id or None); checks what, that the window showed."""
+    process = by_hand(command, lang)
+    window = new_window(title)
+    check("by hand (%s): %s" % (lang, what), window is not None)
+    return process, window
+
+
+def finish_by_hand(installer, window):
+    """Finish on the finish page, which starts the program (closed again): the exit code."""
+    press(window, "Return")
+    status = ended(installer)
+    close_program(wait_for_one=20)
+    return status
+
+
+def install_by_hand(machine, setup, version, lang):
+    """A first installation: the folder page, Install, the finish page, Finish. Nothing is
+    copied before Install."""
+    installer, window = start_by_hand([setup], lang, "%s %s" % (PRODUCT, version), "the installer shows its first page")
+    if window is None:
+        return ended(installer, 5)
+    shot("installer-%s-1-folder.png" % lang)
+    check("by hand (%s): nothing copied while the first page shows" % lang,
+          not os.path.exists(machine.install_dir_unix))
+    press(window, "Return")
+    check("by hand (%s): installed after Install" % lang,
+          wait_until(lambda: machine.exe_is(version) and registry_values(UNINSTALL_KEY) is not None))
+    shot("installer-%s-2-finish.png" % lang)
+    return finish_by_hand(installer, window)
+
+
+def upgrade_by_hand(machine, setup_newer, version, newer, lang):
+    """An upgrade: the page that says what is installed and what replaces it shows before
+    anything is copied; Upgrade, then Finish."""
+    installer, window = start_by_hand([setup_newer], lang, "%s %s" % (PRODUCT, newer), "the upgrade shows a page first")
+    if window is None:
+        return ended(installer, 5)
+    shot("installer-%s-3-upgrade.png" % lang)
+    time.sleep(2)
+    check("by hand (%s): while the upgrade page shows, %s is still the one installed" % (lang, version),
+          machine.exe_is(version))
+    press(window, "Return")
+    check("by hand (%s): %s installed after Upgrade" % (lang, newer), wait_until(lambda: machine.exe_is(newer)))
+    time.sleep(1)
+    return finish_by_hand(installer, window)
+
+
+def in_use_by_hand(machine, setup, version, lang, retry):
+    """Installing while the program runs: after the reinstall page, a box offers Retry and
+    Cancel. Cancel ends the installation with status 2, nothing changed; Retry, once the
+    program has been closed, installs."""
+    program = subprocess.Popen([WINE, machine.install_dir + r"\NejiKikaku.exe"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        wait_until(program_windows, timeout=30)
+        title = "%s %s" % (PRODUCT, version)
+        installer, window = start_by_hand([setup], lang, title, "the reinstall page shows")
+        if window is None:
+            return ended(installer, 5)
+        shot("installer-%s-4-reinstall.png" % lang)
+        press(window, "Return")
+        box = new_window(title, known=[window])
+        check("by hand (%s): a box says the program's file is in use" % lang, box is not None)
+        if box is None:
+            installer.kill()
+            return ended(installer, 5)
+        shot("installer-%s-5-in-use.png" % lang)
+        if not retry:
+            press(box, "Escape")
+            return ended(installer)
+        close_program()
+        program.wait(timeout=30)
+        press(box, "Return")
+        check("by hand (%s): after Retry, the installation goes on" % lang,
+              wait_until(lambda: not new_window(title, known=[window], timeout=1)))
+        time.sleep(2)
+        return finish_by_hand(installer, window)
+    finally:
+        close_program()
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+
+
+def uninstall_by_hand(machine, lang):
+    """The entry's UninstallString: the confirmation page, Uninstall; the window closes by
+    itself once everything is gone."""
+    command = machine.uninstall_entry().get("UninstallString", "")
+    if not command:
+        return "no UninstallString"
+    version = machine.uninstall_entry().get("DisplayVersion", "")
+    uninstaller, window = start_by_hand(split_command(command), lang, "%s %s" % (PRODUCT, version),
+                                        "the uninstaller shows its page")
+    if window is None:
+        return ended(uninstaller, 5)
+    shot("installer-%s-6-uninstall.png" % lang)
+    press(window, "Return")
+    status = ended(uninstaller)
+    wait_for_nothing_left(machine)
+    return status
+
+
 def check_zip(zip_path, exe, version):
     folder = "NejiKikaku-%s/" % version
     with zipfile.ZipFile(zip_path) as z:
@@ -428,20 +672,31 @@ def check_downloads(out, version, exe, arches, wizard):
     pe = PeFile(data)
     check("the installer is a 64-bit GUI program (PE32+, x86-64)",
           pe.machine == 0x8664 and pe.magic == 0x20B and pe.subsystem == 2)
-    record = version_record(pe.resources()) or {"strings": {}}
-    strings = record["strings"]
-    want = {"file": version + ".0", "product": version + ".0", "ProductVersion": version,
-            "FileVersion": version + ".0", "ProductName": PRODUCT, "CompanyName": PUBLISHER,
-            "LegalCopyright": COPYRIGHT}
-    got = {k: record.get(k, strings.get(k)) for k in want}
-    check("the installer's version record says %s, the exe's publisher and copyright" % version, got == want,
-          "%r" % {k: v for k, v in got.items() if v != want[k]})
+    check_record("the installer", pe, version, {
+        "FileDescription": "%s %s セットアップ (x64)" % (PRODUCT, version),
+        "OriginalFilename": "NejiKikaku-%s-x64-setup.exe" % version, "InternalName": "NejiKikaku-setup"})
     blocks = check_nsis("installer", data, version, wizard) or []
     uninstallers = [b for b in blocks[1:] if b[:2] == b"MZ" and b"\xef\xbe\xad\xdeNullsoftInst" in b]
     check("installer: holds one uninstaller", len(uninstallers) == 1, "%d" % len(uninstallers))
     for uninstaller in uninstallers[:1]:
         check_nsis("uninstaller", uninstaller, version, None)
+        check_record("the uninstaller", PeFile(uninstaller), version, {
+            "FileDescription": "%s アンインストーラー" % PRODUCT, "OriginalFilename": "Uninstall.exe",
+            "InternalName": "Uninstall"})
     return setup
+
+
+def check_record(name, pe, version, own):
+    """An installer's or uninstaller's version record: the version, the program's publisher
+    and copyright (©), and its own description and file names (own)."""
+    record = version_record(pe.resources()) or {"strings": {}}
+    strings = record["strings"]
+    want = {"file": version + ".0", "product": version + ".0", "ProductVersion": version,
+            "FileVersion": version + ".0", "ProductName": PRODUCT, "CompanyName": PUBLISHER,
+            "LegalCopyright": COPYRIGHT, **own}
+    got = {k: record.get(k, strings.get(k)) for k in want}
+    check("%s's version record says %s, the program's publisher and copyright, its own description and names"
+          % (name, version), got == want, "%r" % {k: v for k, v in got.items() if v != want[k]})
 
 
 def build_newer(version, work):
@@ -514,10 +769,43 @@ def main():
             ("uninstall by Uninstall.exe /S without _?= (NSIS's copy in %TEMP%)",
              lambda: uninstall_handed_over(machine), 0, machine.nothing_left),
         ]
+        # A deployment tool that repairs by uninstalling and installing again, as fast as it
+        # can: an installation made while the last uninstaller's helper may still be at work
+        # stays whole (its Uninstall.exe too), and its own uninstallation then works.
+        for n in range(1, 6):
+            steps += [
+                ("round %d of 5: install %s silently" % (n, newer), lambda: run_installer(setup_newer, "/S"), 0,
+                 lambda: machine.installed(newer)),
+                ("round %d of 5: the entry's quiet uninstall" % n, lambda: uninstall_returned(machine), 0,
+                 machine.uninstalled),
+                ("round %d of 5: install %s again at once" % (n, newer), lambda: run_installer(setup_newer, "/S"), 0,
+                 lambda: machine.installed(newer)),
+                ("round %d of 5: once the uninstaller's helper has ended, still installed" % n,
+                 lambda: helpers_done(machine), 0, lambda: machine.installed(newer)),
+                ("round %d of 5: the entry's quiet uninstall" % n, lambda: run_uninstaller(machine), 0,
+                 machine.nothing_left),
+            ]
+        # By hand, in each language: a first installation, an upgrade, an installation while
+        # the program runs (Cancel in one, Retry in the other), the uninstallation; the pages'
+        # screenshots (NEJI_INSTALLER_SHOTS).
+        for lang, retry in (("ja", False), ("en", True)):
+            steps += [
+                ("by hand (%s): install %s" % (lang, version),
+                 lambda lang=lang: install_by_hand(machine, setup, version, lang), 0, lambda: machine.installed(version)),
+                ("by hand (%s): upgrade to %s" % (lang, newer),
+                 lambda lang=lang: upgrade_by_hand(machine, setup_newer, version, newer, lang), 0,
+                 lambda: machine.installed(newer)),
+                ("by hand (%s): install %s again while the program runs, %s" % (lang, newer,
+                                                                              "Retry" if retry else "Cancel"),
+                 lambda lang=lang, retry=retry: in_use_by_hand(machine, setup_newer, newer, lang, retry),
+                 0 if retry else 2, lambda: machine.installed(newer)),
+                ("by hand (%s): uninstall" % lang, lambda lang=lang: uninstall_by_hand(machine, lang), 0,
+                 machine.nothing_left),
+            ]
         for name, action, want, state in steps:
             print("== " + name)
             before = sha256(uninstaller) if want != 0 and os.path.exists(uninstaller) else None
-            t = time.time()
+            t = machine.step_started = time.time()
             try:
                 status = action()
             except Exception as e:  # a step that breaks is a failure; the steps after it still run
@@ -533,6 +821,8 @@ def main():
                 check("the state after the step can be read", False, "%s: %s" % (type(e).__name__, e))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        for folder in _locales:
+            shutil.rmtree(folder, ignore_errors=True)
 
     failed = results.count(False)
     print("%d passed, %d failed" % (len(results) - failed, failed))

@@ -82,8 +82,9 @@ else
   echo "--version to a closed output: status 1, no window"
 fi
 # No output and no console to attach to (started through `start`, as from a shortcut): the
-# answer comes in a message box. (A closed output is an output that cannot be written: status 1.)
-"$NEJI_WINE" start /wait /unix "$exe" --version >/dev/null 2>&1 &
+# answer comes in a message box, laid out for it (CommandLineBoxText). (A closed output is an
+# output that cannot be written: status 1.)
+"$NEJI_WINE" start /wait /unix "$exe" --help >/dev/null 2>&1 &
 box_pid=$!
 box=""
 end=$(neji_deadline 30)
@@ -99,12 +100,12 @@ if [[ -n $box ]]; then
   wait "$box_pid" || status=$?
 fi
 if [[ -z $box || $status -ne 0 ]]; then
-  echo "FAIL --version with no output: box '${box:-none}', status $status (want a box ネジ規格, then 0)" >&2
+  echo "FAIL --help with no output: box '${box:-none}', status $status (want a box ネジ規格, then 0)" >&2
   kill "$box_pid" 2>/dev/null || true
-  close_program "--version with no output"
+  close_program "--help with no output"
   failed=1
 else
-  echo "--version with no output: a box ネジ規格, closed with Return, status 0"
+  echo "--help with no output: a box ネジ規格, closed with Return, status 0"
 fi
 
 # The window's state after a start with each show command: "name|start option|state atoms".

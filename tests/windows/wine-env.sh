@@ -10,6 +10,9 @@
 #       share one prefix (making a prefix takes about 8 s); exits with COMMAND's exit code.
 #
 #   --wm        also start openbox on the display (for tests that need a window manager)
+#   --panel H   also a panel H pixels high along the bottom of the screen, which the window
+#               manager (--wm) takes out of the work area as a taskbar (tests/desktop/panel.py);
+#               started before wine, which reads the work area when its prefix starts
 #   --timeout   ends the program or COMMAND after SECONDS (default 600) times the tests' time
 #               factor (scripts/time-scale.sh, which sets NEJI_TIME_SCALE); exit code 124 then
 #   --screen    the virtual screen's size, WIDTHxHEIGHT (default 1280x1024)
@@ -23,12 +26,14 @@
 set -euo pipefail
 
 wm=0
+panel=0
 timeout_s=600
 screen=1280x1024
 mode=""
 while (($#)); do
   case "$1" in
     --wm) wm=1; shift ;;
+    --panel) panel=$2; shift 2 ;;
     --timeout) timeout_s=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;
     --) mode=run; shift; break ;;
@@ -37,7 +42,7 @@ while (($#)); do
   esac
 done
 if [[ -z $mode || $# -eq 0 ]]; then
-  sed -n '2,22p' "$0" >&2
+  sed -n '2,25p' "$0" >&2
   exit 2
 fi
 [[ $timeout_s =~ ^[0-9]+$ ]] || { echo "wine-env.sh: --timeout takes whole seconds, not '$timeout_s'" >&2; exit 2; }
@@ -74,6 +79,7 @@ export NEJI_WINE NEJI_WINESERVER
 work=$(mktemp -d "${TMPDIR:-/tmp}/neji-wine.XXXXXX")
 xvfb_pid=""
 wm_pid=""
+panel_pid=""
 cleanup() {
   local rc=$?
   set +e
@@ -82,6 +88,7 @@ cleanup() {
     # wineserver -k returns before the server has gone; wait for it so that the prefix can go.
     WINEPREFIX=$WINEPREFIX timeout "$(neji_scaled 10)" "$NEJI_WINESERVER" -w 2>/dev/null
   fi
+  [[ -n $panel_pid ]] && kill "$panel_pid" 2>/dev/null && wait "$panel_pid" 2>/dev/null
   [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -100,6 +107,18 @@ if ((wm)); then
   command -v openbox >/dev/null || { echo "wine-env.sh: openbox is not installed" >&2; exit 2; }
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
+fi
+if ((panel > 0)); then
+  ((wm)) || { echo "wine-env.sh: --panel needs --wm" >&2; exit 2; }
+  : >"$work/panel.out"
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../desktop/panel.py" "$panel" >"$work/panel.out" 2>&1 &
+  panel_pid=$!
+  for _ in $(seq 200); do
+    grep -q '^panel' "$work/panel.out" && break
+    kill -0 "$panel_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  grep -q '^panel' "$work/panel.out" || { cat "$work/panel.out" >&2; echo "wine-env.sh: the panel did not come up" >&2; exit 2; }
 fi
 
 export WINEPREFIX="$work/prefix"

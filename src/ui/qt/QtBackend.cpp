@@ -43,14 +43,11 @@ QIcon LoadProgramIcon() { return MakeExactIcon(LookupResource("MAINICON.ico")); 
 class TAfterFirstPaint : public QObject {
 public:
     enum class TWhen { Queued, Later };
-    // activeOnly: the first paint once the window is active, which is the first one that
-    // shows what activation fills in (the drawing).
-    TAfterFirstPaint(TWhen when, bool activeOnly, std::function<void()> action)
-        : FWhen(when), FActiveOnly(activeOnly), FAction(std::move(action)) {}
+    TAfterFirstPaint(TWhen when, std::function<void()> action) : FWhen(when), FAction(std::move(action)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && FAction && (!FActiveOnly || IsActive(watched))) {
+        if (event->type() == QEvent::Paint && FAction) {
             watched->removeEventFilter(this);
             QCoreApplication::instance()->removeEventFilter(this);
             if (FWhen == TWhen::Queued)
@@ -62,14 +59,7 @@ public:
     }
 
 private:
-    static bool IsActive(QObject* watched)
-    {
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        return widget && widget->window()->isActiveWindow();
-    }
-
     TWhen FWhen;
-    bool FActiveOnly;
     std::function<void()> FAction;
 };
 
@@ -100,7 +90,7 @@ public:
         // handed over just after the window's first frame, which then appears sooner. On X11
         // the backend hands them over itself, a few rows at a time; elsewhere Qt gets an
         // icon for the window and the message boxes.
-        FIconLater = std::make_unique<TAfterFirstPaint>(TAfterFirstPaint::TWhen::Later, false,
+        FIconLater = std::make_unique<TAfterFirstPaint>(TAfterFirstPaint::TWhen::Later,
                                                         [this, target = QPointer<QWidget>(window)] {
             if (!target) return;
             const auto file = LookupResource("MAINICON.ico");
@@ -122,9 +112,11 @@ public:
             });
         });
         if (FApp && !FFirstFrameExit && ExitAfterFirstFrameWanted()) {
-            FFirstFrameExit = std::make_unique<TAfterFirstPaint>(TAfterFirstPaint::TWhen::Queued, true,
-                                                                 [] { QCoreApplication::exit(0); });
-            // Watches every widget: after activation only the parts that changed repaint.
+            // The first frame is the whole window (the form counts as activated when it
+            // shows), whether or not the desktop activates it.
+            FFirstFrameExit =
+                std::make_unique<TAfterFirstPaint>(TAfterFirstPaint::TWhen::Queued, [] { QCoreApplication::exit(0); });
+            // Watches every widget: the first to paint may be any of them.
             QCoreApplication::instance()->installEventFilter(FFirstFrameExit.get());
         }
         if (form.Visible())

@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "ui/Application.h"
 #include "base/Resources.h"
+#include "ui/WindowFit.h"
 #include "ui/qt/QtConvert.h"
 #include "ui/qt/QtIcon.h"
 
@@ -16,16 +17,27 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QWidget>
 
+// The screens' own scale factors (QT_SCREEN_SCALE_FACTORS) and their size in device pixels.
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qplatformscreen.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -171,6 +183,198 @@ bool AutolaunchedBusOnDisplay()
     return owned;
 }
 
+// How a D-Bus server at a Unix socket meets a client within a time limit.
+enum class TBusAnswer {
+    Answered,     // it replied to the first line of the client's authentication
+    Silent,       // it took the connection (or kept it waiting) and said nothing
+    Unreachable,  // no server there: libdbus fails at once by itself
+};
+
+TBusAnswer AskBus(const sockaddr_un& address, socklen_t length, std::chrono::milliseconds limit)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return TBusAnswer::Unreachable;
+    struct TClose {
+        int fd;
+        ~TClose() { ::close(fd); }
+    } close{fd};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto waitFor = [&](short events) {
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, events, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+            if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+            if (n == 0 || errno != EINTR) return false;
+        }
+    };
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        // A server whose queue of connections is full does not take another one: a blocking
+        // client would wait there.
+        if (errno == EAGAIN) return TBusAnswer::Silent;
+        if (errno != EINPROGRESS) return TBusAnswer::Unreachable;
+        if (!waitFor(POLLOUT)) return TBusAnswer::Silent;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return TBusAnswer::Unreachable;
+    }
+    // The credentials byte and the first line of the EXTERNAL mechanism, the user's id in hex
+    // digits of its decimal form, as libdbus sends them; any reply (OK or REJECTED) is an answer.
+    QByteArray hello("\0AUTH EXTERNAL ", 15);
+    hello += QByteArray::number(static_cast<qulonglong>(::getuid())).toHex() + "\r\n";
+    if (::send(fd, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) != hello.size())
+        return errno == EAGAIN ? TBusAnswer::Silent : TBusAnswer::Unreachable;
+    if (!waitFor(POLLIN)) return TBusAnswer::Silent;
+    char reply[64];
+    return ::recv(fd, reply, sizeof reply, 0) > 0 ? TBusAnswer::Answered : TBusAnswer::Unreachable;
+}
+
+// The Unix socket a D-Bus address of the unix transport names (path=, abstract=, runtime=yes),
+// with its length; nothing for another transport or what is not an address.
+std::optional<std::pair<sockaddr_un, socklen_t>> UnixSocketOf(const QByteArray& address)
+{
+    const qsizetype colon = address.indexOf(':');
+    if (colon < 0 || address.left(colon) != "unix") return std::nullopt;
+    sockaddr_un socket{};
+    socket.sun_family = AF_UNIX;
+    const auto named = [&](const QByteArray& name, bool abstract) -> std::optional<std::pair<sockaddr_un, socklen_t>> {
+        const size_t at = abstract ? 1 : 0;
+        if (name.isEmpty() || at + static_cast<size_t>(name.size()) >= sizeof socket.sun_path) return std::nullopt;
+        std::memcpy(socket.sun_path + at, name.constData(), static_cast<size_t>(name.size()));
+        // An abstract name is exactly as long as it is; a path ends at its terminating zero.
+        const size_t length = offsetof(sockaddr_un, sun_path) + at + static_cast<size_t>(name.size()) + (abstract ? 0 : 1);
+        return std::pair{socket, static_cast<socklen_t>(length)};
+    };
+    for (const QByteArray& pair : address.mid(colon + 1).split(',')) {
+        const qsizetype equals = pair.indexOf('=');
+        if (equals < 0) continue;
+        const QByteArray key = pair.left(equals), value = QByteArray::fromPercentEncoding(pair.mid(equals + 1));
+        if (key == "path") return named(value, false);
+        if (key == "abstract") return named(value, true);
+        if (key == "runtime" && value == "yes" && !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            return named(qgetenv("XDG_RUNTIME_DIR") + "/bus", false);
+    }
+    return std::nullopt;
+}
+
+// Whether libdbus would wait without end on the first of addresses (';'-separated, tried in
+// turn as libdbus does) that it can reach: a Unix socket that takes the connection and does
+// not answer within limit. Addresses of other transports are left to libdbus.
+bool SessionBusHangs(const QByteArray& addresses, std::chrono::milliseconds limit)
+{
+    for (const QByteArray& address : addresses.split(';')) {
+        if (address.trimmed().isEmpty()) continue;
+        const auto socket = UnixSocketOf(address.trimmed());
+        if (!socket) return false;
+        switch (AskBus(socket->first, socket->second, limit)) {
+        case TBusAnswer::Answered: return false;
+        case TBusAnswer::Silent: return true;
+        case TBusAnswer::Unreachable: break;
+        }
+    }
+    return false;
+}
+
+// An atom of the X server; XCB_ATOM_NONE when it cannot be had (or, with existingOnly, when
+// nobody has made it yet).
+xcb_atom_t AtomOf(xcb_connection_t* connection, const char* name, bool existingOnly = false)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, existingOnly ? 1 : 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The 32-bit values of a window's property of type, up to 1024 of them.
+std::vector<std::uint32_t> PropertyValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type)
+{
+    std::vector<std::uint32_t> values;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+// What an X11 window manager's frame adds around a new top-level window, in device pixels
+// (left, top, right, bottom), as it says before the window is mapped: asked for a window of
+// the program's own (_NET_REQUEST_FRAME_EXTENTS), it sets _NET_FRAME_EXTENTS. Nothing on
+// other window systems, where no window manager offers that, or where it does not answer
+// within a fifth of a second.
+std::optional<QMargins> X11FrameExtents()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return std::nullopt;
+    char* host = nullptr;
+    int displayNumber = 0, screenNumber = 0;
+    if (!xcb_parse_display(nullptr, &host, &displayNumber, &screenNumber)) screenNumber = 0;
+    std::free(host);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 1; ++i) xcb_screen_next(&screens);
+    if (!screens.data) return std::nullopt;
+    const xcb_window_t root = screens.data->root;
+    const xcb_atom_t request = AtomOf(connection, "_NET_REQUEST_FRAME_EXTENTS", true);
+    if (request == XCB_ATOM_NONE) return std::nullopt;
+    const std::vector<std::uint32_t> supported =
+        PropertyValues(connection, root, AtomOf(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    if (std::find(supported.begin(), supported.end(), request) == supported.end()) return std::nullopt;
+    const xcb_atom_t extents = AtomOf(connection, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t type = AtomOf(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normal = AtomOf(connection, "_NET_WM_WINDOW_TYPE_NORMAL");
+
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &normal);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    std::optional<QMargins> found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!found && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::uint32_t> values = PropertyValues(connection, window, extents, XCB_ATOM_CARDINAL);
+        if (values.size() >= 4) {
+            const auto side = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 4096)); };
+            found = QMargins(side(values[0]), side(values[2]), side(values[1]), side(values[3]));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    xcb_destroy_window(connection, window);
+    xcb_flush(connection);
+    return found;
+}
+
+// Gives screen the largest scale at which the window fits its available geometry, where its
+// own scale is larger than that.
+void FitScreen(QScreen& screen, QSize layout, QMargins frame)
+{
+    const qreal ratio = screen.devicePixelRatio();
+    const QPlatformScreen* native = screen.handle();
+    if (!native || !(ratio > 1)) return;
+    const QRect area = native->availableGeometry();
+    const double scale = FittingScale(ratio, {area.width(), area.height()}, {layout.width(), layout.height()},
+                                      {frame.left() + frame.right(), frame.top() + frame.bottom()});
+    if (scale == ratio) return;
+    // A screen's own factor takes the place of the one from its DPI, and Qt's global one
+    // (QT_SCALE_FACTOR) still multiplies it: that is found by setting a factor of 2.
+    QHighDpiScaling::setScreenFactor(&screen, 2.0);
+    const qreal global = screen.devicePixelRatio() / 2.0;
+    QHighDpiScaling::setScreenFactor(&screen, global > 0 ? scale / global : scale);
+}
+
 QtMessageHandler gPreviousHandler = nullptr;
 
 // Active only while the QApplication is being created: Qt reports a plugin that would not
@@ -226,8 +430,23 @@ private:
 void ChooseWindowSystem()
 {
     const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
-    const QStringList candidates = chosen.isEmpty() ? QStringList{QStringLiteral("wayland"), QStringLiteral("xcb")}
-                                                    : chosen.split(u';', Qt::SkipEmptyParts);
+    QStringList candidates;
+    if (!chosen.isEmpty()) {
+        candidates = chosen.split(u';', Qt::SkipEmptyParts);
+    } else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        // The Wayland desktop named, with its X11 server (Xwayland) should it not answer.
+        candidates = {QStringLiteral("wayland"), QStringLiteral("xcb")};
+    } else if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        // The X display named, even where a Wayland desktop runs beside it (ssh -X, VNC, a
+        // remote desktop): the window opens where the user asked for it.
+        candidates = {QStringLiteral("xcb")};
+    } else {
+        const QString session = qEnvironmentVariable("XDG_SESSION_TYPE").toLower();
+        if (session == QLatin1String("wayland")) candidates = {QStringLiteral("wayland")};
+        if (session == QLatin1String("x11")) candidates = {QStringLiteral("xcb")};
+    }
+    if (candidates.isEmpty())
+        throw Exception(u"No display was found: the program needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set).");
     QStringList usable, reasons;
     for (const QString& candidate : candidates) {
         // A plugin name may carry options after a colon ("vnc:size=800x600").
@@ -241,19 +460,43 @@ void ChooseWindowSystem()
         qputenv("QT_QPA_PLATFORM", usable.join(u';').toLocal8Bit());
         return;
     }
-    if (chosen.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        throw Exception(u"No display was found: the program needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set).");
     throw Exception(u"The program needs a graphical desktop, and none could be opened: " +
                     FromQString(reasons.join(QStringLiteral("; "))) + u".");
 }
 
-void KeepSessionBusFromAutolaunching()
+void KeepSessionBusFromAutolaunching(std::chrono::milliseconds limit)
 {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return;
-    if (RuntimeBusPresent() || AutolaunchedBusOnDisplay()) return;
-    // An address of no transport: libdbus fails to connect at once and launches nothing
-    // (GLib's GDBus reads it the same way).
+    QByteArray named;
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        named = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    } else if (RuntimeBusPresent()) {
+        named = "unix:path=" + qgetenv("XDG_RUNTIME_DIR") + "/bus";
+    } else if (!AutolaunchedBusOnDisplay()) {
+        // An address of no transport: libdbus fails to connect at once and launches nothing
+        // (GLib's GDBus reads it the same way).
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
+        return;
+    }
+    if (named.isEmpty() || !SessionBusHangs(named, limit)) return;
+    std::fprintf(stderr,
+                 "%s: The session bus (%s) does not answer; the program starts without it, so screen readers cannot "
+                 "reach its window.\n",
+                 ProgramTitle().c_str(), named.constData());
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
+}
+
+void FitScreensToWindow(QSize layout)
+{
+    static bool done = false;
+    if (std::exchange(done, true) || !qGuiApp) return;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    // The window manager is asked for its frame only where a screen is scaled at all.
+    const bool scaled = std::any_of(screens.begin(), screens.end(), [](const QScreen* s) { return s->devicePixelRatio() > 1; });
+    const QMargins frame = scaled ? X11FrameExtents().value_or(QMargins()) : QMargins();
+    for (QScreen* screen : screens) FitScreen(*screen, layout, frame);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, qGuiApp, [layout, frame](QScreen* screen) {
+        if (screen) FitScreen(*screen, layout, frame);
+    });
 }
 
 std::unique_ptr<QApplication> StartQtApplication(int& argc, char** argv)

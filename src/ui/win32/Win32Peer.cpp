@@ -22,7 +22,6 @@ namespace {
 struct TWindowEntry {
     TWin32Peer* Peer;   // nullptr once the peer is gone but its procedure could not be unhooked
     WNDPROC Original;   // the window's own procedure; nullptr for the program's own windows
-    int Dpi = 0;        // for a form's window: the DPI its windows are scaled for
 };
 
 std::unordered_map<HWND, TWindowEntry>& Windows()
@@ -94,7 +93,7 @@ LRESULT CALLBACK OwnWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     try {
         if (message == WM_NCCREATE) {
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            if (auto* peer = static_cast<TWin32Peer*>(create->lpCreateParams)) Windows()[window] = {peer, nullptr, 0};
+            if (auto* peer = static_cast<TWin32Peer*>(create->lpCreateParams)) Windows()[window] = {peer, nullptr};
         }
         LRESULT result = 0;
         switch (message) {
@@ -214,15 +213,9 @@ int DpiOf(HWND window)
 {
     HWND form = window ? GetAncestor(window, GA_ROOT) : nullptr;
     if (!form) return SystemDpi();
-    const auto& windows = Windows();
-    if (const auto it = windows.find(form); it != windows.end() && it->second.Dpi > 0) return it->second.Dpi;
+    if (const TWin32Peer* peer = PeerOfWindow(form))
+        if (const int dpi = peer->FormDpi(); dpi > 0) return dpi;
     return MonitorDpiOf(form);
-}
-
-void SetFormDpi(HWND form, int dpi)
-{
-    auto& windows = Windows();
-    if (const auto it = windows.find(form); it != windows.end()) it->second.Dpi = dpi;
 }
 
 void ShowWindowAs(HWND window, bool visible)
@@ -269,7 +262,7 @@ void TWin32Peer::Hook(HWND window)
         return;
     }
     // Entered first, so that the first message through SubclassProc finds it.
-    windows[window] = {this, nullptr, 0};
+    windows[window] = {this, nullptr};
     const LONG_PTR original = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
     if (!original) {
         windows.erase(window);

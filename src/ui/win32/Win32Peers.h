@@ -32,8 +32,8 @@ class TWinControl;
 // The module the program's windows and resources belong to.
 HINSTANCE ProgramInstance();
 
-// The DPI the windows of window's form are scaled for: what the form's peer set, else the
-// DPI of the monitor the form is on.
+// The DPI the windows of window's form are scaled for: what the form's peer decided (see
+// TWin32Peer::FormDpi), else the DPI of the monitor the window is on.
 int DpiOf(HWND window);
 
 class TWin32Peer : public TControlPeer {
@@ -82,6 +82,9 @@ public:
     virtual void Rescale();
     // The DPI the peer's windows are scaled for: their form's.
     int Dpi() const { return DpiOf(FWindow); }
+    // For the peer of a form: the DPI it shows the form's windows at, which it decides from
+    // the monitor's DPI and work area; 0 for the peer of any other control.
+    virtual int FormDpi() const { return 0; }
 
     // One of the peer's windows is gone (WM_NCDESTROY), destroyed by the system with its
     // parent: the peer no longer refers to it.
@@ -126,9 +129,6 @@ private:
     TColor FBrushColor = 0;
     bool FMirroringAll = false;
 };
-
-// Sets the DPI that form (a top-level window of a peer) and the windows on it are scaled for.
-void SetFormDpi(HWND form, int dpi);
 
 // The peer a window belongs to, nullptr for a window that belongs to none.
 TWin32Peer* PeerOfWindow(HWND window);

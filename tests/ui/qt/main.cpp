@@ -10,6 +10,11 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest's discovery) happens without the test's environment.
+    // A test program may name a screen of its own for the offscreen platform.
+#ifdef NEJI_OFFSCREEN_CONFIG
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=" NEJI_OFFSCREEN_CONFIG));
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     const auto keeper = CreateQtBackend(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,7 +1,9 @@
 // The window on a scaled display. CTest runs these tests once unscaled and once for each
-// scale factor it sets in QT_SCALE_FACTOR (see CMakeLists.txt): whatever the factor, the
-// layout stays the same in logical pixels, every caption fits its control, and the drawings
-// are painted from pictures of the display's own density.
+// scale factor it sets in QT_SCALE_FACTOR, on a screen that holds the window at every factor,
+// and on the screen of a 1366 x 768 laptop at 120 and 144 dpi, where the window does not fit
+// at the desktop's factor (see CMakeLists.txt): whatever the factor, the layout stays the same
+// in logical pixels, every caption fits its control, and the drawings are painted from
+// pictures of the display's own density.
 #include "QtProgram.h"
 #include "QtWait.h"
 #include "base/Resources.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtTest/QTest>
@@ -33,9 +36,15 @@
 
 namespace {
 
-// The factor the test runs at, as Qt was asked for it.
+// Whether the test runs on the laptop's screen, 1366 x 768 device pixels.
+bool OnTheLaptopsScreen() { return qgetenv("QT_QPA_PLATFORM").contains("laptop"); }
+
+// The factor the test runs at: as Qt was asked for it, or on the laptop's screen (factors 1.25
+// and 1.5) the largest at which the window fits its 768 rows: at 116/96 it is 633 * 116 / 96 =
+// 764.9, so 765 rows; at 117/96, 771.
 double WantedRatio()
 {
+    if (OnTheLaptopsScreen()) return 116 / 96.0;
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     return factor.isEmpty() ? 1.0 : factor.toDouble();
 }
@@ -89,12 +98,20 @@ protected:
 TEST_F(ScaledWindow, TheWholeWindowScalesByTheDisplaysFactor)
 {
     const double ratio = WantedRatio();
-    EXPECT_DOUBLE_EQ(Window()->devicePixelRatioF(), ratio);
+    EXPECT_DOUBLE_EQ(Window()->windowHandle()->devicePixelRatio(), ratio);
     // In logical pixels the window is laid out as designed; on the screen it takes the
     // layout's size times the factor.
     EXPECT_EQ(Window()->size(), QSize(582, 633));
     const QPixmap frame = Window()->grab();
     EXPECT_EQ(frame.size(), QSize(std::lround(582 * ratio), std::lround(633 * ratio)));
+    if (OnTheLaptopsScreen()) {
+        EXPECT_EQ(frame.size(), QSize(703, 765));
+    }
+    // The whole window lies on the screen.
+    const QScreen* screen = Window()->screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->availableGeometry().contains(Window()->frameGeometry()))
+        << "the window's frame is not inside the screen's available geometry";
 
     struct Row { const TControl* control; QRect bounds; };
     for (const Row& r : {Row{form->Panel1, {8, 8, 569, 617}}, Row{form->RadioGroup1, {7, 15, 226, 185}},
@@ -103,7 +120,8 @@ TEST_F(ScaledWindow, TheWholeWindowScalesByTheDisplaysFactor)
                          Row{form->leditD, {320, 96, 150, 32}}, Row{form->leditH, {320, 160, 150, 32}},
                          Row{form->Image1, {7, 210, 560, 410}}}) {
         EXPECT_EQ(W(r.control)->geometry(), r.bounds) << r.control->Name();
-        EXPECT_DOUBLE_EQ(W(r.control)->devicePixelRatioF(), ratio) << r.control->Name();
+        // (A widget's ratio is a fixed-point figure, to 1/65536.)
+        EXPECT_NEAR(W(r.control)->devicePixelRatioF(), ratio, 1e-4) << r.control->Name();
     }
     // Fonts keep their size relative to the layout.
     EXPECT_EQ(W(form->Panel1)->font().pixelSize(), 20);

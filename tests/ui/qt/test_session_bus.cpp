@@ -10,9 +10,12 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -97,6 +100,110 @@ TEST_F(QtSessionBus, TheUsersBusSocketIsLeftToLibdbus)
     file.close();
     KeepSessionBusFromAutolaunching();
     EXPECT_EQ(Address(), QByteArray("disabled:"));
+}
+
+// A D-Bus server of the test's own on a Unix socket: one that answers a client's first line
+// of authentication (as dbus-daemon does, here with REJECTED), one that takes connections and
+// says nothing (a daemon stopped with SIGSTOP), or a socket nobody listens on.
+class TTestBus {
+public:
+    enum class TKind { Answering, Silent, Refusing };
+
+    TTestBus(TKind kind, const sockaddr_un& name, socklen_t length) : FKind(kind)
+    {
+        FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<const sockaddr*>(&name), length) != 0) return;
+        if (kind != TKind::Refusing && ::listen(FSocket, 8) != 0) return;
+        FReady = true;
+        if (kind == TKind::Answering) FServer = std::thread([this] { Serve(); });
+    }
+    ~TTestBus()
+    {
+        if (FServer.joinable()) {
+            ::shutdown(FSocket, SHUT_RDWR);
+            FServer.join();
+        }
+        if (FSocket >= 0) ::close(FSocket);
+    }
+    TTestBus(const TTestBus&) = delete;
+    TTestBus& operator=(const TTestBus&) = delete;
+    bool Ready() const { return FReady; }
+
+private:
+    void Serve()
+    {
+        while (true) {
+            const int client = ::accept(FSocket, nullptr, nullptr);
+            if (client < 0) return;
+            char line[256];
+            if (::recv(client, line, sizeof line, 0) > 0) ::send(client, "REJECTED EXTERNAL\r\n", 19, MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    TKind FKind;
+    int FSocket = -1;
+    bool FReady = false;
+    std::thread FServer;
+};
+
+// A bus that takes the connection and never answers would hold up Qt's accessibility bridge
+// without end: past the time limit the program goes without it. One that answers, or that
+// cannot be reached at all (libdbus fails at once by itself), is left to libdbus, as is an
+// address of a transport that is not checked.
+TEST_F(QtSessionBus, ABusThatDoesNotAnswerIsDisabledAfterTheTimeLimit)
+{
+    using TKind = TTestBus::TKind;
+    const TEnvironmentVariable display("DISPLAY", std::nullopt);
+    const QByteArray folder = runtime.path().toLocal8Bit();
+    const QByteArray abstractName = "neji-test-bus-" + QByteArray::number(::getpid());
+    struct Case {
+        const char* Name;
+        TKind Kind;
+        bool Abstract;  // the server's socket: an abstract name, else the path $XDG_RUNTIME_DIR/bus
+        std::optional<QByteArray> Given;  // DBUS_SESSION_BUS_ADDRESS; unset: the user's bus socket
+        bool Disabled;
+    };
+    const QByteArray path = folder + "/bus";
+    const QByteArray escaped = path.toPercentEncoding("-_.", "/");
+    const Case cases[] = {
+        {"a silent bus named by path", TKind::Silent, false, "unix:path=" + path, true},
+        {"a silent bus at the user's socket", TKind::Silent, false, std::nullopt, true},
+        {"a silent bus named with escapes and a guid", TKind::Silent, false, "unix:path=" + escaped + ",guid=0123", true},
+        {"a silent bus by abstract name", TKind::Silent, true, "unix:abstract=" + abstractName, true},
+        {"a silent bus at the runtime folder's socket", TKind::Silent, false, QByteArray("unix:runtime=yes"), true},
+        {"a silent bus after one that is not there", TKind::Silent, false,
+         "unix:path=" + folder + "/none;unix:path=" + path, true},
+        {"an answering bus", TKind::Answering, false, "unix:path=" + path, false},
+        {"an answering bus at the user's socket", TKind::Answering, false, std::nullopt, false},
+        {"an answering bus by abstract name", TKind::Answering, true, "unix:abstract=" + abstractName, false},
+        {"a socket nobody listens on", TKind::Refusing, false, "unix:path=" + path, false},
+        {"a transport that is not checked first", TKind::Silent, false, "tcp:host=localhost,port=1;unix:path=" + path,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::unlink(path.constData());
+        sockaddr_un name{};
+        name.sun_family = AF_UNIX;
+        socklen_t length = sizeof name;
+        if (c.Abstract) {
+            std::memcpy(name.sun_path + 1, abstractName.constData(), size_t(abstractName.size()));
+            length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(abstractName.size()));
+        } else {
+            ASSERT_LT(size_t(path.size()), sizeof name.sun_path);
+            std::memcpy(name.sun_path, path.constData(), size_t(path.size()));
+        }
+        const TTestBus bus(c.Kind, name, length);
+        ASSERT_TRUE(bus.Ready());
+        const TEnvironmentVariable given("DBUS_SESSION_BUS_ADDRESS", c.Given);
+        const auto start = std::chrono::steady_clock::now();
+        KeepSessionBusFromAutolaunching(std::chrono::milliseconds(200));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(Address(), c.Disabled ? std::optional<QByteArray>("disabled:") : c.Given);
+        EXPECT_LT(took, std::chrono::seconds(2));
+    }
+    ::unlink(path.constData());
 }
 
 // A bus that dbus-launch started for this X display before: its window owns the selection

@@ -186,26 +186,45 @@ protected:
     int changes = 0;
 };
 
-TEST_F(QtWindow, ShownAsLaidOutBeforeActivation)
+// The first frame is complete whether or not the desktop makes the new window the active one
+// (some do not, to keep the focus where the user is): the form counts as activated when it
+// shows, and the desktop's activation afterwards raises nothing more.
+TEST_F(QtWindow, ShownCompleteAndAsLaidOutBeforeTheDesktopActivatesIt)
 {
     EXPECT_EQ(QtWidgetOf(*form), nullptr);  // no widget before the window is shown
+    int activations = 0;
+    const auto original = form->OnActivate;
+    form->OnActivate = [&](TObject* sender) {
+        ++activations;
+        original(sender);
+    };
     app->Backend()->ShowForm(*form);
-    // Nothing has been activated yet: the layout's state, no event raised.
-    EXPECT_EQ(form->TapSizeTable, nullptr);
+    // The window manager's activation has not come yet: no event has been handled.
+    EXPECT_FALSE(Window()->isActiveWindow());
+    EXPECT_EQ(activations, 1);
+    ASSERT_NE(form->TapSizeTable, nullptr);
+    EXPECT_FALSE(QtWidgetOf(*form->Image1)->isHidden());
+    EXPECT_TRUE(QtWidgetOf(*form->Image2)->isHidden());
+    EXPECT_EQ(QtLabelOf(*form->leditD)->text(), Q(u"ボルト頭直径 \uFF24"));
+    EXPECT_EQ(QtLabelOf(*form->leditH)->text(), Q(u"ボルト頭高さ \uFF28"));
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Combo()->lineEdit()->text(), Q(u"-ネジ呼び寸法"));
     ExpectEdits(u"", u"", u"");
     EXPECT_TRUE(Radio(form->rbtnBolt)->isChecked());
-    EXPECT_TRUE(QtWidgetOf(*form->Image1)->isHidden());
-    EXPECT_TRUE(QtWidgetOf(*form->Image2)->isHidden());
+    const auto* table = form->TapSizeTable.get();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(form->TapSizeTable.get(), table);
 
     EXPECT_EQ(Window()->windowTitle(), Q(u"ネジ規格"));
     EXPECT_EQ(Window()->size(), QSize(582, 633));
     EXPECT_TRUE(Window()->isVisible());
-    // Children sit at their layout positions within their parent's client area.
+    // Children sit at their layout positions within their parent's client area (the form's:
+    // the window's layout area, which the window's client area is at its own size).
     EXPECT_EQ(QtWidgetOf(*form->Panel1)->geometry(), QRect(8, 8, 569, 617));
-    EXPECT_EQ(QtWidgetOf(*form->Panel1)->parentWidget(), Window());
+    EXPECT_EQ(QtWidgetOf(*form->Panel1)->parentWidget()->parentWidget(), Window());
+    EXPECT_EQ(QtWidgetOf(*form->Panel1)->parentWidget()->geometry(), QRect(0, 0, 582, 633));
     EXPECT_EQ(Combo()->geometry(), QRect(24, 132, 169, 32));
     EXPECT_EQ(Combo()->parentWidget(), QtWidgetOf(*form->Panel1));
     EXPECT_EQ(qobject_cast<QGroupBox*>(QtWidgetOf(*form->RadioGroup1))->title(), Q(u"ボルト・ナット"));
@@ -221,6 +240,35 @@ TEST_F(QtWindow, ShownAsLaidOutBeforeActivation)
         EXPECT_EQ(label->geometry().height(), 24);
         EXPECT_EQ(label->geometry().left(), 320);
         EXPECT_GE(label->geometry().width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
+    }
+}
+
+// The window cannot be made smaller than its layout; larger (maximised, or by the user), the
+// layout keeps its size and stands in the middle, every control where the layout puts it.
+TEST_F(QtWindow, TheLayoutKeepsItsSizeAndStandsInTheMiddleOfALargerWindow)
+{
+    Show();
+    EXPECT_EQ(Window()->minimumSize(), QSize(582, 633));
+    QWidget* area = QtWidgetOf(*form->Panel1)->parentWidget();
+    ASSERT_NE(area, Window());
+    struct Row {
+        const char* Name;
+        QSize Asked, Got;
+        QPoint Area;
+    };
+    const Row rows[] = {
+        {"smaller than the layout", {120, 80}, {582, 633}, {0, 0}},
+        {"as large as 1366 x 768 under a caption", {1366, 705}, {1366, 705}, {392, 36}},
+        {"wider only, by an odd number", {601, 633}, {601, 633}, {9, 0}},
+        {"the layout's size again", {582, 633}, {582, 633}, {0, 0}},
+    };
+    for (const Row& r : rows) {
+        Window()->resize(r.Asked);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Window()->size(), r.Got) << r.Name;
+        EXPECT_EQ(area->geometry(), QRect(r.Area, QSize(582, 633))) << r.Name;
+        EXPECT_EQ(QtWidgetOf(*form->Panel1)->geometry(), QRect(8, 8, 569, 617)) << r.Name;
+        EXPECT_EQ(Combo()->geometry(), QRect(24, 132, 169, 32)) << r.Name;
     }
 }
 

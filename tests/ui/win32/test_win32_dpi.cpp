@@ -49,6 +49,12 @@ struct TDpiCase {
 const TDpiCase kCases[] = {
     {"dpi96", 96, {582, 633}, {8, 8, 577, 625}, {32, 67, 121, 124}, {32, 140, 201, 172}, {328, 36, 478, 68},
      {15, 218, 574, 617}, -20, false},
+    // The DPIs the window takes on a 1366 x 768 screen with a 40-pixel taskbar, under wine's
+    // frame: at 144 dpi (a frame 38 high) 104, at 120 dpi (32 high) 105.
+    {"dpi104", 104, {631, 686}, {9, 9, 625, 677}, {35, 73, 131, 135}, {35, 152, 218, 187}, {356, 39, 519, 74},
+     {17, 237, 623, 669}, -22, false},
+    {"dpi105", 105, {637, 692}, {9, 9, 631, 684}, {35, 74, 132, 136}, {35, 153, 220, 188}, {359, 40, 523, 75},
+     {17, 239, 628, 675}, -22, false},
     {"dpi120", 120, {728, 791}, {10, 10, 721, 781}, {40, 84, 151, 155}, {40, 175, 251, 215}, {410, 45, 598, 85},
      {19, 273, 718, 772}, -25, true},
     {"dpi144", 144, {873, 950}, {12, 12, 866, 938}, {48, 101, 182, 187}, {48, 210, 302, 258}, {492, 54, 717, 102},
@@ -145,6 +151,33 @@ void SaveBmp(const TCapture& shot, const std::string& path)
     std::fclose(file);
 }
 
+TRect AsRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The monitor window is on: its rectangle and its work area.
+MONITORINFO MonitorOf(HWND window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor;
+}
+
+// What the system's frame of window adds to the client's size at dpi.
+SIZE FrameAt(HWND window, int dpi)
+{
+    using TAdjust = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    const auto adjust = reinterpret_cast<TAdjust>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT r{0, 0, 0, 0};
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    if (adjust)
+        adjust(&r, style, FALSE, exStyle, static_cast<UINT>(dpi));
+    else
+        AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
 class Win32Dpi : public ::testing::Test {
 protected:
     void SetUp() override
@@ -193,15 +226,16 @@ protected:
         const TPicture& nut = form->Image2->Picture();
         EXPECT_EQ(PeerDrawnGraphic(*form->Image2), c.DoubleSize ? nut.DoubleSize() : nut.Graphic());
 
-        // Each label sits on its edit's left edge, the layout's 3-pixel gap (scaled, to a
-        // pixel) above it, and holds its whole caption in the label's own font.
+        // Each label sits on its edit's left edge, the layout's 3-pixel gap above it (scaled;
+        // the label's top, its height and the edit's top are each rounded to a pixel, so the
+        // gap is the scaled one to a pixel), and holds its whole caption in the label's own font.
         for (TLabeledEdit* edit : {form->leditM, form->leditD, form->leditH}) {
             HWND label = PeerLabel(*edit);
             const std::wstring caption = TextOf(label);
             SCOPED_TRACE(caption);
             const TRect l = RectIn(label, window), e = RectIn(Win(*edit), window);
             EXPECT_EQ(l.Left, e.Left);
-            EXPECT_NEAR(e.Top - l.Bottom, 3.0 * c.Dpi / 96, 0.5 + 1e-9);
+            EXPECT_NEAR(e.Top - l.Bottom, 3.0 * c.Dpi / 96, 1.0);
             HDC dc = GetDC(label);
             HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
             SIZE text{};
@@ -271,9 +305,14 @@ TEST_F(Win32Dpi, MovedToAMonitorOfAnotherDpiTheWindowScalesAgainAndTakesTheSugge
     for (const TDpiCase* c : moves) {
         SCOPED_TRACE(c->Name);
         // A rectangle as the system suggests one: somewhere else, and of the size the new
-        // DPI asks for (its exact frame does not matter here).
-        const RECT suggested{start.left + 10, start.top + 20, start.left + 10 + c->Client.cx + 16,
-                             start.top + 20 + c->Client.cy + 40};
+        // DPI asks for, the client in the window's frame (wine draws it at the system's DPI
+        // whatever the message says).
+        RECT outer, client;
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        const SIZE frame{outer.right - outer.left - client.right, outer.bottom - outer.top - client.bottom};
+        const RECT suggested{start.left + 10, start.top + 20, start.left + 10 + c->Client.cx + frame.cx,
+                             start.top + 20 + c->Client.cy + frame.cy};
         SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(c->Dpi, c->Dpi), reinterpret_cast<LPARAM>(&suggested));
         Paint();
         RECT now;
@@ -284,6 +323,120 @@ TEST_F(Win32Dpi, MovedToAMonitorOfAnotherDpiTheWindowScalesAgainAndTakesTheSugge
         EXPECT_EQ(now.bottom, suggested.bottom);
         ExpectShownAs(*c);
     }
+}
+
+// The window cannot be made smaller than its layout at the DPI in use; maximised, the layout
+// keeps its size and stands in the middle of the client area; restored, all is as before.
+TEST_F(Win32Dpi, TheLayoutKeepsItsSizeNoSmallerAndInTheMiddleOfAMaximisedWindow)
+{
+    const TDpiCase* c = CaseFor(ScreenDpi());
+    ASSERT_NE(c, nullptr);
+    HWND window = Win(*form);
+    RECT outer, client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const SIZE frame{outer.right - outer.left - client.right, outer.bottom - outer.top - client.bottom};
+    MINMAXINFO limits{};
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, c->Client.cx + frame.cx);
+    EXPECT_EQ(limits.ptMinTrackSize.y, c->Client.cy + frame.cy);
+    SetWindowPos(window, nullptr, 0, 0, 120, 80, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Paint();
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, c->Client.cx);
+    EXPECT_EQ(client.bottom, c->Client.cy);
+
+    ShowWindow(window, SW_MAXIMIZE);
+    Paint();
+    GetClientRect(window, &client);
+    ASSERT_GT(client.right, c->Client.cx);
+    ASSERT_GT(client.bottom, c->Client.cy);
+    // Every rectangle of the row moved by half of what the client has to spare each way.
+    const LONG dx = (client.right - c->Client.cx) / 2, dy = (client.bottom - c->Client.cy) / 2;
+    const auto moved = [dx, dy](TRect r) { return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy}; };
+    TDpiCase centred = *c;
+    centred.Panel = moved(c->Panel);
+    centred.Bolt = moved(c->Bolt);
+    centred.SizeBox = moved(c->SizeBox);
+    centred.EditM = moved(c->EditM);
+    centred.Nut = moved(c->Nut);
+    ExpectShownAs(centred);
+
+    ShowWindow(window, SW_RESTORE);
+    Paint();
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, c->Client.cx);
+    EXPECT_EQ(client.bottom, c->Client.cy);
+    ExpectShownAs(*c);
+}
+
+// On the screen of a 1366 x 768 laptop with a 40-pixel taskbar along its bottom (run_per_dpi.sh
+// starts a panel there): at 120 and 144 dpi the window at the screen's DPI would be taller than
+// the 728 rows of the work area. It shows at the largest DPI at which the whole window fits,
+// everything in proportion (the table's row of that DPI), inside the work area.
+TEST_F(Win32Dpi, OnALaptopScreenTheWholeWindowFitsTheWorkArea)
+{
+    HWND window = Win(*form);
+    const MONITORINFO monitor = MonitorOf(window);
+    const RECT& work = monitor.rcWork;
+    ASSERT_EQ(AsRect(monitor.rcMonitor), (TRect{0, 0, 1366, 768}));
+    ASSERT_EQ(AsRect(work), (TRect{0, 0, 1366, 728})) << "the taskbar is not out of the work area";
+    const int screen = ScreenDpi();
+    const SIZE frame = FrameAt(window, screen);
+    RECT client, outer;
+    GetClientRect(window, &client);
+    GetWindowRect(window, &outer);
+    // The whole window inside the work area.
+    EXPECT_GE(outer.left, work.left);
+    EXPECT_GE(outer.top, work.top);
+    EXPECT_LE(outer.right, work.right);
+    EXPECT_LE(outer.bottom, work.bottom);
+    EXPECT_EQ(outer.right - outer.left, client.right + frame.cx);
+    EXPECT_EQ(outer.bottom - outer.top, client.bottom + frame.cy);
+    // At the DPI it was fitted to, as that DPI's row shows the window, and the next DPI up would
+    // not fit: 633 * (dpi + 1) / 96 rows and the frame are more than the work area's 728.
+    const TDpiCase* fitted = nullptr;
+    for (const TDpiCase& c : kCases)
+        if (c.Client.cx == client.right && c.Client.cy == client.bottom) fitted = &c;
+    ASSERT_NE(fitted, nullptr) << "no row for a client of " << client.right << " x " << client.bottom;
+    EXPECT_LT(fitted->Dpi, screen);
+    EXPECT_GT(MulDiv(633, fitted->Dpi + 1, 96) + frame.cy, work.bottom - work.top);
+    ExpectShownAs(*fitted);
+    const TCapture shot = Capture(window);
+    if (const char* folder = std::getenv("NEJI_DPI_SHOTS"))
+        SaveBmp(shot, std::string(folder) + "/laptop-" + std::to_string(screen) + ".bmp");
+}
+
+// On a screen smaller than the window at 96 dpi (run_per_dpi.sh: 800 x 600 with a 40-pixel
+// taskbar): the window keeps the layout's size, and its top-left corner and caption are on the
+// screen, inside the work area.
+TEST_F(Win32Dpi, OnAScreenSmallerThanTheWindowItKeepsItsSizeWithItsCaptionInTheWorkArea)
+{
+    HWND window = Win(*form);
+    const MONITORINFO monitor = MonitorOf(window);
+    const RECT& work = monitor.rcWork;
+    ASSERT_EQ(AsRect(work), (TRect{0, 0, 800, 560})) << "the taskbar is not out of the work area";
+    ASSERT_EQ(ScreenDpi(), 96);
+    RECT client, outer, caption;
+    GetClientRect(window, &client);
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(client.right, 582);
+    EXPECT_EQ(client.bottom, 633);
+    // The window is put at the work area's top; the window manager may still draw its own
+    // frame there, which can put the window's outer border (never its caption) a few pixels
+    // higher.
+    const int border = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    EXPECT_GE(outer.left, work.left - border);
+    EXPECT_GE(outer.top, work.top - border);
+    EXPECT_LE(outer.right, work.right + border);
+    // The caption: from the window's top border to the client's top, on the screen.
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    caption = {outer.left, outer.top + border, outer.right, origin.y};
+    EXPECT_GE(caption.top, work.top);
+    EXPECT_LT(caption.top, caption.bottom);
+    EXPECT_LE(caption.bottom, work.bottom);
+    ExpectShownAs(kCases[0]);
 }
 
 }  // namespace

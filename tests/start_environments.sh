@@ -170,7 +170,7 @@ fi
 if [[ -n $XDISPLAY ]] && command -v dbus-daemon >/dev/null; then
     dbus-daemon --session --nofork --address="unix:path=$WORK/stopped-bus" >/dev/null 2>&1 </dev/null &
     HELPER_PIDS+=($!)
-    for _ in $(seq 100); do [[ -S $WORK/stopped-bus ]] && break; sleep 0.05; done
+    neji_wait_for 5 test -S "$WORK/stopped-bus" || true
     kill -STOP "${HELPER_PIDS[-1]}"
     row "a session bus that does not answer: started without it" 0 'err1The session bus .*does not answer' \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/stopped-bus" DISPLAY="$XDISPLAY" NEJI_EXIT_AFTER_FIRST_FRAME=1
@@ -194,7 +194,7 @@ while True:
     s.accept()[0].close()
 ' "$WORK/runtime/wayland-0" >"$WORK/wayland-ready" &
 HELPER_PIDS+=($!)
-for _ in $(seq 100); do [[ -S $WORK/runtime/wayland-0 ]] && break; sleep 0.05; done
+neji_wait_for 5 test -S "$WORK/runtime/wayland-0" || true
 if [[ -n $XDISPLAY ]]; then
     row "DISPLAY named, a Wayland desktop beside it: X11" 0 'err!Wayland|err!could not be started' \
         DISPLAY="$XDISPLAY" NEJI_EXIT_AFTER_FIRST_FRAME=1

@@ -12,9 +12,13 @@ area without the panel; then stays until it is ended (SIGTERM).
 
 import ctypes
 import ctypes.util
+import os
 import signal
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from time_scale import scaled  # noqa: E402
 
 xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 xlib.XOpenDisplay.restype = ctypes.c_void_p
@@ -82,7 +86,7 @@ def main():
     width, screen_height = xlib.XDisplayWidth(display, screen), xlib.XDisplayHeight(display, screen)
     # A window manager that starts after the panel is mapped may take it for an ordinary
     # window: first the window manager, which marks the root window once it runs.
-    deadline = time.time() + 10
+    deadline = time.time() + scaled(10)
     while not window_ids(display, root, b"_NET_SUPPORTING_WM_CHECK"):
         if time.time() > deadline:
             sys.exit("panel.py: no window manager runs")
@@ -112,7 +116,7 @@ def main():
     # Ready once the window manager's work area leaves the panel out. One that was still
     # starting may not have taken the window in: it is mapped again until the work area shows
     # the panel.
-    deadline, again = time.time() + 10, time.time() + 0.5
+    deadline, again = time.time() + scaled(10), time.time() + 0.5
     while True:
         area = cardinals(display, root, b"_NET_WORKAREA")
         if len(area) >= 4 and area[1] + area[3] <= screen_height - height:

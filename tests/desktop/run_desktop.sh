@@ -177,7 +177,8 @@ wm_pid=$!
 : >"$work/panel.out"
 /usr/bin/python3 "$HERE/panel.py" 40 >"$work/panel.out" 2>&1 &
 panel_pid=$!
-for _ in $(seq 200); do
+panel_end=$(neji_deadline 10)
+while neji_before "$panel_end"; do
   grep -q '^panel' "$work/panel.out" && break
   kill -0 "$panel_pid" 2>/dev/null || break
   sleep 0.05
@@ -219,7 +220,8 @@ for dpi in 120 144; do
   set_dpi "$dpi"
   start
   got=""
-  for _ in $(seq 50); do
+  end=$(neji_deadline 5)
+  while neji_before "$end"; do
     frame=$(extents)
     [ -n "$frame" ] && got=$(fits "$dpi" $(geometry) $frame) && break
     sleep 0.1
@@ -243,7 +245,8 @@ for dpi in 120 144; do
   # Maximised: the layout keeps its size and stands in the middle; the panel's bevel (the
   # layout's first pixels, light) moves with it.
   wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
-  for _ in $(seq 50); do
+  end=$(neji_deadline 5)
+  while neji_before "$end"; do
     read -r mx my mw mh <<<"$(geometry)"
     [ "$mw" -gt "$w" ] && break
     sleep 0.1

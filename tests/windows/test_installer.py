@@ -351,12 +351,12 @@ def helpers_done(machine, timeout=45):
     """Waits for the helpers of earlier uninstallations to have ended (each leaves a marker in
     %TEMP% while it may still delete files): 0 once they have."""
     t = time.time()
-    while time.time() < t + timeout:
+    while time.time() < t + scaled(timeout):
         if not [n for n in machine.temp_entries() if n.endswith(PENDING_MARKER)]:
             print("   (the uninstaller's helper gone %.1f s after)" % (time.time() - t))
             return 0
         time.sleep(0.25)
-    return "a helper still at work after %d s" % timeout
+    return "a helper still at work after %d s" % scaled(timeout)
 
 
 def uninstall_handed_over(machine):
@@ -475,7 +475,7 @@ def windows_titled(title):
 
 def new_window(title, known=(), timeout=30):
     """A window whose title contains title and that is not one of known: its id, or None."""
-    deadline = time.time() + timeout
+    deadline = time.time() + scaled(timeout)
     while True:
         found = [w for w in windows_titled(title) if w not in known]
         if found:
@@ -513,15 +513,15 @@ def by_hand(command, lang):
 
 def ended(process, timeout=60):
     try:
-        return process.wait(timeout=timeout)
+        return process.wait(timeout=scaled(timeout))
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
-        return "still running after %d s" % timeout
+        return "still running after %d s" % scaled(timeout)
 
 
 def wait_until(condition, timeout=60):
-    deadline = time.time() + timeout
+    deadline = time.time() + scaled(timeout)
     while time.time() < deadline and not condition():
         time.sleep(0.25)
     return condition()
@@ -572,7 +572,7 @@ def upgrade_by_hand(machine, setup_newer, version, newer, lang):
           machine.exe_is(version))
     press(window, "Return")
     check("by hand (%s): %s installed after Upgrade" % (lang, newer), wait_until(lambda: machine.exe_is(newer)))
-    time.sleep(1)
+    time.sleep(scaled(1))  # from the last file copied to the finish page, which no window tells
     return finish_by_hand(installer, window)
 
 
@@ -600,11 +600,11 @@ def in_use_by_hand(machine, setup, version, lang, retry):
             press(box, "Escape")
             return ended(installer)
         close_program()
-        program.wait(timeout=30)
+        program.wait(timeout=scaled(30))
         press(box, "Return")
         check("by hand (%s): after Retry, the installation goes on" % lang,
               wait_until(lambda: not new_window(title, known=[window], timeout=1)))
-        time.sleep(2)
+        time.sleep(scaled(2))  # from the box's closing to the finish page, which no window tells
         return finish_by_hand(installer, window)
     finally:
         close_program()

@@ -113,7 +113,8 @@ if ((panel > 0)); then
   : >"$work/panel.out"
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../desktop/panel.py" "$panel" >"$work/panel.out" 2>&1 &
   panel_pid=$!
-  for _ in $(seq 200); do
+  panel_end=$(neji_deadline 10)
+  while neji_before "$panel_end"; do
     grep -q '^panel' "$work/panel.out" && break
     kill -0 "$panel_pid" 2>/dev/null || break
     sleep 0.05

@@ -2,6 +2,7 @@
 // (KeepSessionBusFromAutolaunching); where one can be reached, it leaves libdbus to find it.
 // The program itself, started without a bus on an X display, is watched for what it leaves
 // behind by tests/start_environments.sh.
+#include "support/TimeScale.h"
 #include "ui/qt/QtWindowSystem.h"
 
 #include <QByteArray>
@@ -198,10 +199,11 @@ TEST_F(QtSessionBus, ABusThatDoesNotAnswerIsDisabledAfterTheTimeLimit)
         ASSERT_TRUE(bus.Ready());
         const TEnvironmentVariable given("DBUS_SESSION_BUS_ADDRESS", c.Given);
         const auto start = std::chrono::steady_clock::now();
-        KeepSessionBusFromAutolaunching(std::chrono::milliseconds(200));
+        // The answering bus here answers at once; on a busy machine its thread may be slow to.
+        KeepSessionBusFromAutolaunching(Scaled(std::chrono::milliseconds(200)));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(Address(), c.Disabled ? std::optional<QByteArray>("disabled:") : c.Given);
-        EXPECT_LT(took, std::chrono::seconds(2));
+        EXPECT_LT(took, Scaled(std::chrono::seconds(2)));
     }
     ::unlink(path.constData());
 }

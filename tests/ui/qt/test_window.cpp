@@ -213,7 +213,7 @@ TEST_F(QtWindow, ShownCompleteAndAsLaidOutBeforeTheDesktopActivatesIt)
     ExpectEdits(u"", u"", u"");
     EXPECT_TRUE(Radio(form->rbtnBolt)->isChecked());
     const auto* table = form->TapSizeTable.get();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    ASSERT_TRUE(WaitForWindowActive(Window()));
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(form->TapSizeTable.get(), table);
 

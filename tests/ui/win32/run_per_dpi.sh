@@ -11,6 +11,7 @@
 #   run_per_dpi.sh TESTS.exe [GTEST-ARGS...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../../scripts/time-scale.sh"
 laptop_test=Win32Dpi.OnALaptopScreenTheWholeWindowFitsTheWorkArea
 small_test=Win32Dpi.OnAScreenSmallerThanTheWindowItKeepsItsSizeWithItsCaptionInTheWorkArea
 if [[ ${NEJI_WINE_ENV:-} != 1 ]]; then
@@ -53,8 +54,9 @@ fi
 screen_shot() {
   [[ -n ${NEJI_DPI_SHOTS:-} && -n ${NEJI_PROGRAM_EXE:-} ]] || return 0
   "$NEJI_WINE" "$NEJI_PROGRAM_EXE" >/dev/null 2>&1 &
-  local pid=$! window="" _
-  for _ in $(seq 150); do
+  local pid=$! window="" end
+  end=$(neji_deadline 30)
+  while neji_before "$end"; do
     window=$(xdotool search --onlyvisible --name '^ネジ規格$' 2>/dev/null | head -n 1 || true)
     [[ -n $window ]] && break
     sleep 0.2
@@ -67,7 +69,7 @@ screen_shot() {
     echo "run_per_dpi: the program's window did not appear" >&2
     status=1
   fi
-  timeout 30 tail --pid="$pid" -f /dev/null || kill "$pid" 2>/dev/null || true
+  timeout "$(neji_scaled 30)" tail --pid="$pid" -f /dev/null || kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
 

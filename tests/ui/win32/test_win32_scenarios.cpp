@@ -140,7 +140,7 @@ LRESULT SendFromAnotherProcess(HWND window, UINT message, WPARAM wParam, const s
         throw std::runtime_error("the sending process could not be started");
     CloseHandle(process.hThread);
     // The message arrives while this thread waits here and handles what comes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(120));
     while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0) {
         Win32ProcessMessages();
         if (std::chrono::steady_clock::now() > deadline) {

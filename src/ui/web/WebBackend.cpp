@@ -10,6 +10,12 @@
 
 namespace {
 
+bool& StartEnded()
+{
+    static bool ended = false;
+    return ended;
+}
+
 // The error and message box: a modal <dialog> with the application's title, the text and an
 // OK button. The page cannot wait for it, so ShowMessageBox returns at once; the dialog keeps
 // the rest of the page from the user until it is closed, and boxes that come meanwhile are
@@ -117,7 +123,8 @@ public:
         form.SelectFirst();
         // The page is the one window, shown now: the form becomes active once, here.
         Guarded([&] { form.UserActivated(); });
-        EndTakeOver();
+        EndTakeOver(true);
+        StartEnded() = true;
     }
 
     // The browser runs the event loop; it goes on after main returns.
@@ -157,4 +164,11 @@ private:
 }  // namespace
 
 std::unique_ptr<TBackend> CreateWebBackend() { return std::make_unique<TWebBackend>(); }
+
+void EndWebStart()
+{
+    if (StartEnded()) return;
+    StartEnded() = true;
+    EndTakeOver(false);
+}
 

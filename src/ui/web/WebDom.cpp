@@ -13,8 +13,10 @@
 // ---- the page's side (the objects live in nejiDom, WebGlue.js)
 
 // clang-format off
-EM_JS(int, neji_create, (const char* tag), { return nejiDom.keep(nejiDom.create(UTF8ToString(tag))); });
-EM_JS(void, neji_end_take_over, (), { nejiDom.endTakeOver(); });
+EM_JS(int, neji_create, (const char* tag, const char16_t* key, int length), {
+    return nejiDom.keep(nejiDom.create(UTF8ToString(tag), nejiDom.text(key, length)));
+});
+EM_JS(void, neji_end_take_over, (int started), { nejiDom.endTakeOver(!!started); });
 EM_JS(int, neji_by_id, (const char* id), {
     var e = document.getElementById(UTF8ToString(id));
     return e ? nejiDom.keep(e) : 0;
@@ -178,7 +180,10 @@ TDomNode& TDomNode::operator=(TDomNode&& other) noexcept
     return *this;
 }
 
-TDomNode TDomNode::Create(const char* tag) { return TDomNode(neji_create(tag)); }
+TDomNode TDomNode::Create(const char* tag, const UnicodeString& key)
+{
+    return TDomNode(neji_create(tag, key.c_str(), key.Length()));
+}
 TDomNode TDomNode::ById(const char* id) { return TDomNode(neji_by_id(id)); }
 TDomNode TDomNode::Body() { return TDomNode(neji_body()); }
 void TDomNode::Append(const TDomNode& child) const { neji_append(FHandle, child.FHandle); }
@@ -317,7 +322,7 @@ UnicodeString PageDecimalSeparator()
 
 double DevicePixelRatio() { return neji_device_pixel_ratio(); }
 
-void EndTakeOver() { neji_end_take_over(); }
+void EndTakeOver(bool started) { neji_end_take_over(started ? 1 : 0); }
 
 void SetDocumentTitle(const UnicodeString& title) { neji_set_title(title.c_str(), title.Length()); }
 

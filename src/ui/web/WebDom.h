@@ -24,9 +24,11 @@ public:
     TDomNode(const TDomNode&) = delete;
     TDomNode& operator=(const TDomNode&) = delete;
 
-    // A new element of tag, not yet in the document; while the program takes over the page's
-    // first frame (see EndTakeOver), the element of that frame made in the same place.
-    static TDomNode Create(const char* tag);
+    // A new element of tag, not yet in the document. With a key (the control's name and the
+    // element's part of it, unique in the page), while the program takes over the page's first
+    // frame (see EndTakeOver), the element of that frame made under the same key, if it is one
+    // of tag; an element without a key is always made new.
+    static TDomNode Create(const char* tag, const UnicodeString& key = UnicodeString());
     // document.getElementById(id); empty when there is none.
     static TDomNode ById(const char* id);
     static TDomNode Body();
@@ -124,8 +126,10 @@ UnicodeString PageDecimalSeparator();
 double DevicePixelRatio();
 void SetDocumentTitle(const UnicodeString& title);
 // The page's first frame, written into index.html by the build from what the program made
-// there, is the program's now: what it did not take goes, and the form takes input.
-void EndTakeOver();
+// there, is the program's now: what it did not take goes, and the form takes input. started
+// false: the program could not make its form (its message box says why), and the page says
+// that it cannot be used instead of showing a form that would never answer.
+void EndTakeOver(bool started);
 // Makes img show the picture in bytes (of the given MIME type): the bytes go to the element
 // in a data: URL, so the page decodes them in place, with no object to register or release.
 void ShowPictureBytes(const TDomNode& img, std::span<const std::uint8_t> bytes, const char* type);

@@ -12,37 +12,39 @@ var nejiDom = {
   },
   get: function (handle) { return nejiDom.objects[handle]; },
   // The page's first frame (index.html, made by scripts/prerender-web.py from what the program
-  // made at its start): its elements are numbered in the order the program created them, and
-  // the program, which creates them in the same order again, takes each over instead of
-  // making a new one. The build's run numbers them (nejiPrerendering).
-  created: 0,
+  // made at its start): each of its elements carries the key the program made it under (the
+  // control's name and the element's part, data-neji), and the program, asking for an element
+  // under that key again, takes it over instead of making a new one. An element asked for
+  // without a key (the message box), or under a key the frame does not have, is made new,
+  // whatever the order in which the program makes them. The build's run marks every element it
+  // makes with its key (nejiPrerendering).
   firstFrame: null,
-  create: function (tag) {
+  create: function (tag, key) {
     if (!nejiDom.firstFrame) {
       nejiDom.firstFrame = new Map();
-      document.querySelectorAll('[data-neji]').forEach(function (e) { nejiDom.firstFrame.set(e.dataset.neji, e); });
+      document.querySelectorAll('#neji-app [data-neji]').forEach(function (e) { nejiDom.firstFrame.set(e.dataset.neji, e); });
     }
-    var number = String(++nejiDom.created);
-    var element = nejiDom.firstFrame.get(number);
-    if (element && element.localName === tag) nejiDom.firstFrame.delete(number);
+    var element = key ? nejiDom.firstFrame.get(key) : null;
+    if (element && element.localName === tag) nejiDom.firstFrame.delete(key);
     else element = document.createElement(tag);
-    if (window.nejiPrerendering) element.dataset.neji = number;
+    if (window.nejiPrerendering && key) element.dataset.neji = key;
     return element;
   },
-  endTakeOver: function () {
+  // started: whether the program has its form. One that could not make it (an error at its
+  // start, which its message box tells) leaves no first frame that looks as if it would work.
+  endTakeOver: function (started) {
     if (window.nejiPrerendering) return;
     (nejiDom.firstFrame || new Map()).forEach(function (e) { e.remove(); });
     nejiDom.firstFrame = new Map();
-    // Without their numbers the first frame's style rules no longer apply: the program's own
+    // Without their keys the first frame's style rules no longer apply: the program's own
     // styles (the same) are the elements' now.
-    document.querySelectorAll('[data-neji]').forEach(function (e) { e.removeAttribute('data-neji'); });
-    var app = document.getElementById('neji-app');
-    if (app) {
-      app.removeAttribute('inert');
-      app.removeAttribute('aria-busy');
+    document.querySelectorAll('#neji-app [data-neji]').forEach(function (e) { e.removeAttribute('data-neji'); });
+    if (window.nejiStart) {
+      window.nejiStart.ready(started);
+    } else {
+      var app = document.getElementById('neji-app');
+      if (app) app.removeAttribute('inert');
     }
-    // When the form took input from here on (bench/web/bench_web.py reads it).
-    if (performance.mark) performance.mark('neji-ready');
   },
   release: function (handle) {
     if (handle > 0 && nejiDom.objects[handle] !== undefined) {

@@ -22,7 +22,7 @@ class TImagePeer : public TWebPeer {
 public:
     TImagePeer(TImage& image, const TDomNode& parent) : TWebPeer(image), FImage(image)
     {
-        auto img = TDomNode::Create("img");
+        auto img = TDomNode::Create("img", PartKey());
         img.SetAttr("draggable", "false");
         img.SetAttr("class", "neji-image");
         img.AddStyles("pointer-events: none; user-select: none");

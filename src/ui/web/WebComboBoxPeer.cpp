@@ -24,10 +24,10 @@ public:
     {
         const UnicodeString id = UnicodeString(u"neji-") + box.Name();
         FListId = id + u"-list";
-        Attach(TDomNode::Create("div"), parent);
+        Attach(TDomNode::Create("div", PartKey()), parent);
         Element().SetAttr("class", "neji-combo");
 
-        FInput = TDomNode::Create("input");
+        FInput = TDomNode::Create("input", PartKey("input"));
         FInput.SetAttr("type", "text");
         FInput.SetAttr("id", id);
         FInput.SetAttr("role", "combobox");
@@ -44,7 +44,7 @@ public:
 
         // The button opens the list for the mouse and touch, and for a screen reader on a touch
         // screen (named as the box, out of the tab order); the keyboard has Alt+Down and F4.
-        FButton = TDomNode::Create("button");
+        FButton = TDomNode::Create("button", PartKey("button"));
         FButton.SetAttr("type", "button");
         FButton.SetAttr("tabindex", "-1");
         FButton.SetAttr("aria-controls", FListId);
@@ -55,7 +55,7 @@ public:
         FButton.SetStyle("width", Px(kButtonWidth));
         Element().Append(FButton);
 
-        FList = TDomNode::Create("ul");
+        FList = TDomNode::Create("ul", PartKey("list"));
         FList.SetAttr("role", "listbox");
         FList.SetAttr("id", FListId);
         FList.SetAttr("tabindex", "-1");
@@ -134,7 +134,7 @@ private:
         FOptions.clear();
         FList.SetText(u"");
         for (int i = 0; i < Count(); ++i) {
-            TDomNode option = TDomNode::Create("li");
+            TDomNode option = TDomNode::Create("li", PartKey(("option-" + std::to_string(i)).c_str()));
             option.SetAttr("role", "option");
             option.SetAttr("id", OptionId(i));
             option.SetAttr("data-option", std::to_string(i).c_str());

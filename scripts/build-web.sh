@@ -44,10 +44,16 @@ site() {
   local out=$1 program=$2
   rm -rf "$out"
   mkdir -p "$out/icons"
-  cp resources/web/neji.css resources/web/start.js "$out/"
+  cp resources/web/neji.css resources/web/noscript.css resources/web/start.js "$out/"
   sed "s/@VERSION@/$version/" resources/web/manifest.webmanifest > "$out/manifest.webmanifest"
-  sed "s/@VERSION@/$version/" resources/web/index.html > "$out/index.html"
+  # The build of the program, which the page, the module and its script each say, so that the
+  # page can tell that they belong together (start.js): the digest of the two files as linked.
+  local build
+  build=$(cat "$program.js" "$program.wasm" | sha256sum | cut -c1-16)
+  sed "s/@VERSION@/$version/; s/@BUILD@/$build/" resources/web/index.html > "$out/index.html"
   cp "$program.js" "$program.wasm" "$out/"
+  printf "\nvar nejiModuleBuild = '%s';\n" "$build" >> "$out/NejiKikaku.js"
+  /usr/bin/python3 scripts/wasm-build-section.py "$out/NejiKikaku.wasm" "$build"
   # The files the page hands to the program itself (the double-size drawings), beside it.
   local file
   while IFS= read -r file; do

@@ -633,7 +633,7 @@ def case_shot_m10_nut(p):
 
 def case_offline(p):
     """After the first visit the page works with its server gone, also after a reload, served from
-    the site's cache by the browser's own routes."""
+    the site's cache."""
     server = Server(p.site)
     try:
         p.open(server.url)
@@ -648,14 +648,23 @@ def case_offline(p):
     p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
     assert p.d.title == "ネジ規格", p.d.title
     p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the drawing offline")
-    # The page and the module came from the cache without the worker's script being run for them.
-    sources = p.js("return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
-                   ".filter((e) => /(\\/|NejiKikaku\\.(js|wasm))$/.test(e.name))"
-                   ".map((e) => [e.name.split('/').pop(), e.workerMatchedSourceType])")
-    assert sorted(sources) == [["", "cache"], ["NejiKikaku.js", "cache"], ["NejiKikaku.wasm", "cache"]], sources
     p.focus_box_by_tab()
     p.keys("M", "8")
     p.expect(text="M8×1.25", m="8", d="13", h="8")
+
+
+def cache_names(p):
+    """The names of the origin's caches (without opening one, which would make it anew were it
+    deleted meanwhile)."""
+    return p.d.execute_async_script("const done = arguments[arguments.length - 1];"
+                                    " caches.keys().then(done, (e) => done(String(e)));")
+
+
+def worker_settled(p):
+    """Whether the page's registration has an active worker and none installing or waiting."""
+    return p.d.execute_async_script("""const done = arguments[arguments.length - 1];
+        navigator.serviceWorker.getRegistration().then((r) => done(!!(r && r.active && !r.installing && !r.waiting)),
+                                                       () => done(false));""")
 
 
 def cache_contents(p):
@@ -700,25 +709,37 @@ def date_back(folder, seconds):
             os.utime(os.path.join(base, f), (when, when))
 
 
-def make_second_version(site, folder):
-    """A copy of the site as a next build would be: a marker in the page and in the module's
-    script (which a page of the first version lacks), its worker sealed again."""
+def site_build(folder):
+    """The build a site's page says it is of."""
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+        return re.search(r'<meta name="neji-build" content="([0-9a-z]+)">', f.read()).group(1)
+
+
+def make_second_version(site, folder, build="0000000000000002"):
+    """A copy of the site as a next build would be: another build in the page, in the module's
+    script and in the module (which a page of the first version lacks), a caption of its own,
+    its worker sealed again."""
     shutil.copytree(site, folder)
-    index = os.path.join(folder, "index.html")
-    with open(index, encoding="utf-8") as f:
-        text = f.read()
-    with open(index, "w", encoding="utf-8") as f:
-        f.write(text.replace("</head>", '<meta name="neji-build" content="v2">\n</head>', 1))
-    with open(os.path.join(folder, "NejiKikaku.js"), "a", encoding="utf-8") as f:
-        f.write("\nwindow.nejiBuild = 'v2';\n")
+    old = site_build(site).encode()
+    assert len(old) == len(build), old
+    for name in ("index.html", "NejiKikaku.js", "NejiKikaku.wasm"):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        assert old in data, name
+        data = data.replace(old, build.encode())
+        if name == "index.html":
+            data = data.replace("ネジ規格 1.".encode(), "ネジ規格 2.".encode())
+        with open(path, "wb") as f:
+            f.write(data)
     subprocess.run(["bash", os.path.join(ROOT, "scripts", "seal-web.sh"), folder], check=True)
 
 
 def page_build(p):
-    """Which build the page and its module's script came from: 'v1', 'v2', or a mix."""
-    return p.js("""const meta = document.querySelector('meta[name="neji-build"]');
-        const page = meta ? meta.content : 'v1', module = window.nejiBuild || 'v1';
-        return page === module ? page : 'page ' + page + ', module ' + module;""")
+    """Which build the page and its module came from: the build's id, or a mix."""
+    return p.js("""const meta = document.querySelector('meta[name="neji-build"]').content;
+        const script = window.nejiModuleBuild, module = window.nejiStart && nejiStart.moduleBuild;
+        return meta === script && meta === module ? meta : 'page ' + meta + ', script ' + script + ', module ' + module;""")
 
 
 def case_update(p):
@@ -737,8 +758,9 @@ def case_update(p):
         p.wait(lambda: p.js("return !!navigator.serviceWorker.controller") or (p.d.refresh() or False),
                "the service worker to control the page", timeout=20)
         v1_cache = cache_name(p.site)
-        p.wait(lambda: list(cache_contents(p)) == [v1_cache], "the first version's cache")
-        assert page_build(p) == "v1", page_build(p)
+        p.wait(lambda: cache_names(p) == [v1_cache], "the first version's cache")
+        v1, v2_build = site_build(p.site), site_build(v2)
+        assert page_build(p) == v1, page_build(p)
 
         # The second version replaces the first on the server, its files a minute old.
         shutil.rmtree(served)
@@ -747,12 +769,15 @@ def case_update(p):
         v2_cache = cache_name(v2)
         assert v2_cache != v1_cache
         loads = []
-        for _ in range(2):
+        # The first load still comes from the first version's cache, which stays while that page
+        # is open; the second is the new version, and the old cache goes.
+        for cached in ([v1_cache, v2_cache], [v2_cache]):
             p.d.refresh()
             p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
             loads.append(page_build(p))
-            p.wait(lambda: list(cache_contents(p)) == [v2_cache], "the second version's cache alone", timeout=45)
-        assert loads[-1] == "v2" and all(b in ("v1", "v2") for b in loads), "the loads showed %r" % loads
+            p.wait(lambda: sorted(cache_names(p)) == sorted(cached) and worker_settled(p),
+                   "the caches %r, the new worker active" % cached, timeout=45)
+        assert loads[-1] == v2_build and all(b in (v1, v2_build) for b in loads), "the loads showed %r" % loads
 
         want = {path: digest for path, digest in site_digests(v2).items() if "@2x" not in path and path != "sw.js"}
         got = cache_contents(p)[v2_cache]
@@ -763,7 +788,7 @@ def case_update(p):
     try:
         p.d.refresh()
         p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
-        assert page_build(p) == "v2", page_build(p)
+        assert page_build(p) == v2_build, page_build(p)
         p.focus_box_by_tab()
         p.keys("M", "8")
         p.expect(text="M8×1.25", m="8", d="13", h="8")

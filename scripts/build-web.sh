@@ -39,7 +39,9 @@ fi
 
 # The program's version: the site's manifest, its cache name and the page's footer say it.
 version=$(bash scripts/version.sh)
-# site OUT PROGRAM [--first-frame]: the site in OUT with the program PROGRAM(.js, .wasm).
+# site OUT PROGRAM [--first-frame | --first-frame-of SITE]: the site in OUT with the program
+# PROGRAM(.js, .wasm); its page's first frame made from its own program's start, or taken from
+# the page of SITE (the test page, whose program starts with an error, has the real one's).
 site() {
   local out=$1 program=$2
   rm -rf "$out"
@@ -68,10 +70,20 @@ site() {
   find "$out" -type f -exec chmod 644 {} +
   # The page's first frame, from the program's own start (not for the page with a damaged
   # drawing, which starts with an error).
-  if [[ ${3:-} == --first-frame ]]; then /usr/bin/python3 scripts/prerender-web.py "$out"; fi
+  case ${3:-} in
+    --first-frame) /usr/bin/python3 scripts/prerender-web.py "$out" ;;
+    --first-frame-of)
+      local theirs
+      theirs=$(sed -n 's/.*<meta name="neji-build" content="\([0-9a-f]*\)">.*/\1/p' "$4/index.html")
+      sed "s/$theirs/$build/" "$4/index.html" > "$out/index.html"
+      cp "$4/neji.css" "$out/neji.css"
+      local drawing
+      for drawing in "$4"/*.jpg; do [[ $drawing == *@2x.jpg ]] || cp "$drawing" "$out/"; done
+      ;;
+  esac
   # The service worker keeps every file of the site, each checked against this build's bytes.
   VERSION=$version bash scripts/seal-web.sh "$out"
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
 }
 site out/web build-web/NejiKikaku --first-frame
-if [[ $tests == ON ]]; then site out/web-test build-web/web-test/NejiKikaku; fi
+if [[ $tests == ON ]]; then site out/web-test build-web/web-test/NejiKikaku --first-frame-of out/web; fi

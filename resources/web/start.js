@@ -45,21 +45,22 @@ var nejiStart = (function () {
     else app.removeAttribute('aria-busy');
   }
 
-  function fail(error) {
+  // why: the notice's template (the program's own error box may have said why already).
+  function fail(error, why) {
     if (state === 'ready' || state === 'failed') return;
     state = 'failed';
     clearTimeout(slowTimer);
     if (error) console.error('The program could not start:', error);
     busy(false);
     if (app) app.hidden = true;
-    tell(typeof WebAssembly === 'object' ? 'neji-cannot-start' : 'neji-no-webassembly');
+    tell(why || (typeof WebAssembly === 'object' ? 'neji-cannot-start' : 'neji-no-webassembly'));
   }
 
   // The program has taken the first frame over (started), or could not make its form (its own
   // message box says why).
   function ready(started) {
     if (!started) {
-      fail();
+      fail(null, 'neji-start-error');
       return;
     }
     if (state === 'ready') return;
@@ -92,6 +93,10 @@ var nejiStart = (function () {
   };
   document.addEventListener('pointerdown', nudge, true);
   document.addEventListener('keydown', nudge, true);
+  // The focus the program gives at its start shows its ring from the first key on (neji.css).
+  document.addEventListener('keydown', function () {
+    document.documentElement.removeAttribute('data-neji-quiet-focus');
+  }, {capture: true, once: true});
 
   // The first frame is painted: the browser tells when the drawing's frame is on the screen
   // (its largest paint); one that does not, when the drawing is decoded, and a frame later. A

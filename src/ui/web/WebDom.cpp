@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -269,7 +270,18 @@ void DomLater(std::function<void()> action)
     neji_later(id);
 }
 
-std::string Px(int pixels) { return std::to_string(pixels) + "px"; }
+std::string Px(int pixels)
+{
+    // In rem, a sixteenth each, written exactly: 20 pixels are 1.25rem.
+    const long long magnitude = pixels < 0 ? -static_cast<long long>(pixels) : pixels;
+    std::string text = (pixels < 0 ? "-" : "") + std::to_string(magnitude / 16);
+    if (const long long sixteenths = magnitude % 16) {
+        std::string fraction = std::to_string(10000 + sixteenths * 625).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + "rem";
+}
 
 std::string CssColor(TColor color)
 {
@@ -290,26 +302,38 @@ std::string CssColor(TColor color)
     return text;
 }
 
-std::string CssFont(const TFont& font)
+namespace {
+
+// The font shorthand with the font's size in pixels at the browser's default text size,
+// written by size.
+std::string FontShorthand(const TFont& font, std::string (*size)(int pixels))
 {
     // A negative height is the character height, which is what CSS sizes a font by; a
     // positive one is the cell, about a fifth more.
-    const int size = font.Height < 0 ? -font.Height : font.Height > 0 ? font.Height * 5 / 6 : 13;
+    const long long height = font.Height;
+    const long long pixels = height < 0 ? -height : height > 0 ? height * 5 / 6 : 13;
     std::string css;
     if (font.Style & static_cast<TFontStyles>(TFontStyle::fsItalic)) css += "italic ";
     if (font.Style & static_cast<TFontStyles>(TFontStyle::fsBold)) css += "bold ";
     std::string name;
     for (char16_t c : font.Name.view())
         if (c != u'"' && c != u'\\' && c != u';' && c != u'{' && c != u'}') name += static_cast<char>(c < 0x80 ? c : '_');
-    css += std::to_string(size) + "px \"" + name + "\", \"Tahoma\", \"Yu Gothic UI\", \"Meiryo UI\", \"Meiryo\", " +
-           "\"Hiragino Sans\", \"Noto Sans CJK JP\", \"IPAGothic\", \"IPAexGothic\", sans-serif";
+    css += size(static_cast<int>(std::min<long long>(pixels, 1 << 20))) + " \"" + name + "\", \"Tahoma\", \"Yu Gothic UI\", " +
+           "\"Meiryo UI\", \"Meiryo\", \"Hiragino Sans\", \"Noto Sans CJK JP\", \"IPAGothic\", \"IPAexGothic\", sans-serif";
     return css;
 }
 
+std::string PlainPx(int pixels) { return std::to_string(pixels) + "px"; }
+
+}  // namespace
+
+std::string CssFont(const TFont& font) { return FontShorthand(font, Px); }
+
+// Measured at the pixel size: the layout's sizes are pixels at the default text size.
 TTextSize MeasureTextInPage(const TFont& font, const UnicodeString& text)
 {
     int out[2] = {0, 0};
-    neji_measure(CssFont(font).c_str(), text.c_str(), text.Length(), out);
+    neji_measure(FontShorthand(font, PlainPx).c_str(), text.c_str(), text.Length(), out);
     return {out[0], out[1]};
 }
 

@@ -117,8 +117,10 @@ public:
 
 // CSS for the window library's values.
 std::string CssColor(TColor color);
-// The font shorthand: pixel size and the family, "Tahoma" then Japanese fallbacks.
+// The font shorthand: the size (see Px) and the family, "Tahoma" then Japanese fallbacks.
 std::string CssFont(const TFont& font);
+// A length of the layout, in pixels at the browser's default text size: written in rem, so that
+// the window grows with a larger default text size as its text does.
 std::string Px(int pixels);
 
 TTextSize MeasureTextInPage(const TFont& font, const UnicodeString& text);

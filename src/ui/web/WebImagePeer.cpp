@@ -77,6 +77,9 @@ private:
         TJpegHeader header;
         std::string problem;
         if (!CheckJpegFile(jpeg->Bytes(), header, problem)) {
+            // Not drawn, as on the desktop; nor the first frame's file in its place.
+            Element().RemoveAttr("src");
+            FFirstFrameSource = false;
             FFailed = true;
             Report(u"The JPEG picture is damaged and cannot be shown (" + UnicodeString::FromUtf8(problem) + u").");
             return;

@@ -80,6 +80,10 @@ EM_JS(void, neji_event_set_transfer, (int e, const char16_t* text, int length), 
 EM_JS(void, neji_event_prevent, (int e), { nejiDom.get(e).preventDefault(); });
 EM_JS(void, neji_event_stop, (int e), { nejiDom.get(e).stopPropagation(); });
 EM_JS(int, neji_event_target_is, (int e, int h), { return nejiDom.get(e).target === nejiDom.get(h) ? 1 : 0; });
+EM_JS(int, neji_event_target_within, (int e, int h), {
+    var t = nejiDom.get(e).target;
+    return t instanceof Node && nejiDom.get(h).contains(t) ? 1 : 0;
+});
 EM_JS(int, neji_event_option, (int e), {
     var t = nejiDom.get(e).target;
     var o = t && t.closest ? t.closest('[data-option]') : null;
@@ -247,6 +251,10 @@ void TDomEvent::SetTransferText(const UnicodeString& text) const
 void TDomEvent::PreventDefault() const { neji_event_prevent(FHandle); }
 void TDomEvent::StopPropagation() const { neji_event_stop(FHandle); }
 bool TDomEvent::TargetIs(const TDomNode& node) const { return neji_event_target_is(FHandle, node.Handle()) != 0; }
+bool TDomEvent::TargetWithin(const TDomNode& node) const
+{
+    return neji_event_target_within(FHandle, node.Handle()) != 0;
+}
 int TDomEvent::TargetOption() const { return neji_event_option(FHandle); }
 
 TDomListener::TDomListener(const TDomNode& node, const char* type, std::function<void(const TDomEvent&)> handler,

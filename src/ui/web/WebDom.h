@@ -79,6 +79,8 @@ public:
     void StopPropagation() const;
     // The event's target is node.
     bool TargetIs(const TDomNode& node) const;
+    // The event's target is node or lies inside it.
+    bool TargetWithin(const TDomNode& node) const;
     // The number in the data-option attribute of the event's target, or of the nearest
     // element around it that has one; -1 when none has.
     int TargetOption() const;

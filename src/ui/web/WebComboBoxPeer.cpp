@@ -77,10 +77,16 @@ public:
         // The focus stays in the text while the mouse works the button and the list.
         Listen(FButton, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
         Listen(FList, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
-        Listen(FButton, "click", [this](const TDomEvent&) {
-            if (!FInput.IsFocused()) FInput.Focus();
+        // A finger's tap opens the list and leaves the focus where it is: in the text, a phone
+        // would raise its keyboard over the list. A tap anywhere else then closes it again.
+        Listen(FButton, "click", [this](const TDomEvent& e) {
+            if (e.String("pointerType") != u"touch" && !FInput.IsFocused()) FInput.Focus();
             Guarded([&] { FBox.UserDropDown(!FBox.DroppedDown()); });
         });
+        Listen(TDomNode::Body(), "pointerdown", [this](const TDomEvent& e) {
+            if (FBox.DroppedDown() && !FInput.IsFocused() && !e.TargetWithin(Element()))
+                Guarded([&] { FBox.UserDropDown(false); });
+        }, true);
         Listen(FList, "click", [this](const TDomEvent& e) {
             const int index = e.TargetOption();
             if (index < 0) return;

@@ -23,6 +23,7 @@ EM_JS(int, neji_by_id, (const char* id), {
     return e ? nejiDom.keep(e) : 0;
 });
 EM_JS(int, neji_body, (), { return nejiDom.keep(document.body); });
+EM_JS(int, neji_document, (), { return nejiDom.keep(document); });
 EM_JS(void, neji_release, (int h), { nejiDom.release(h); });
 EM_JS(void, neji_append, (int parent, int child), { nejiDom.get(parent).appendChild(nejiDom.get(child)); });
 EM_JS(void, neji_remove, (int h), { nejiDom.get(h).remove(); });
@@ -191,6 +192,7 @@ TDomNode TDomNode::Create(const char* tag, const UnicodeString& key)
 }
 TDomNode TDomNode::ById(const char* id) { return TDomNode(neji_by_id(id)); }
 TDomNode TDomNode::Body() { return TDomNode(neji_body()); }
+TDomNode TDomNode::Document() { return TDomNode(neji_document()); }
 void TDomNode::Append(const TDomNode& child) const { neji_append(FHandle, child.FHandle); }
 void TDomNode::Remove() const { neji_remove(FHandle); }
 void TDomNode::SetAttr(const char* name, const UnicodeString& value) const

@@ -32,6 +32,7 @@ public:
     // document.getElementById(id); empty when there is none.
     static TDomNode ById(const char* id);
     static TDomNode Body();
+    static TDomNode Document();
 
     int Handle() const { return FHandle; }
     explicit operator bool() const { return FHandle != 0; }

@@ -83,7 +83,7 @@ public:
             if (e.String("pointerType") != u"touch" && !FInput.IsFocused()) FInput.Focus();
             Guarded([&] { FBox.UserDropDown(!FBox.DroppedDown()); });
         });
-        Listen(TDomNode::Body(), "pointerdown", [this](const TDomEvent& e) {
+        Listen(TDomNode::Document(), "pointerdown", [this](const TDomEvent& e) {
             if (FBox.DroppedDown() && !FInput.IsFocused() && !e.TargetWithin(Element()))
                 Guarded([&] { FBox.UserDropDown(false); });
         }, true);

@@ -72,21 +72,36 @@ class QuietServer(socketserver.ThreadingTCPServer):
 
 
 class HoldingHandler(QuietHandler):
-    """Holds back the answer for one file until an event is set (a module that takes long to come)."""
+    """Holds back the answer for one file until an event is set (a module that takes long to
+    come), gives files another type than their own, and counts the requests for each path."""
     held = None  # (file name, threading.Event)
+    types = {}  # file name: the Content-Type to send instead
+    requests = None  # path: how many times it was asked for
 
     def do_GET(self):
-        if self.held and self.path.split("?")[0].endswith("/" + self.held[0]):
+        path = self.path.split("?")[0]
+        if self.requests is not None:
+            self.requests[path] = self.requests.get(path, 0) + 1
+        if self.held and path.endswith("/" + self.held[0]):
             self.held[1].wait(60)
         super().do_GET()
+
+    def guess_type(self, path):
+        name = os.path.basename(path) or "index.html"
+        if os.path.isdir(path):
+            name = "index.html"
+        return self.types.get(name) or super().guess_type(path)
 
 
 class Server:
     """A static server of one folder on a free port of 127.0.0.1, in a thread; hold = (file
-    name, event) keeps that file back until the event is set."""
+    name, event) keeps that file back until the event is set, types = {file name: type} sends
+    those files with another type; requests counts what was asked for, by path."""
 
-    def __init__(self, folder, hold=None):
-        handler = functools.partial(type("Handler", (HoldingHandler,), {"held": hold}), directory=folder)
+    def __init__(self, folder, hold=None, types=None):
+        self.requests = {}
+        handler = functools.partial(type("Handler", (HoldingHandler,), {
+            "held": hold, "types": types if types is not None else {}, "requests": self.requests}), directory=folder)
         socketserver.TCPServer.allow_reuse_address = True
         self.httpd = QuietServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
@@ -325,7 +340,7 @@ def case_open_list_ends(p):
 
 def case_wheel_scrolls_page(p):
     """The wheel over the focused size box scrolls the page and leaves the size alone."""
-    p.open(viewport=(700, 300))
+    p.open(viewport=(500, 520))
     p.focus_box_by_tab()
     x, y = p.js("const r = document.getElementById('neji-cboxTapSize').getBoundingClientRect();"
                 " return [r.left + r.width / 2, r.top + r.height / 2];")
@@ -558,6 +573,14 @@ def phone_geometry(p):
 def case_phone_layout(p):
     """Narrower or lower than the window: the controls flow, large enough to touch, the drawing and
     the three values on the first screen, nothing scrolled sideways; and the page still works."""
+    touch(p, True)
+    try:
+        phone_layout(p)
+    finally:
+        touch(p, False)
+
+
+def phone_layout(p):
     for name, viewport, beside in PHONE_VIEWPORTS:
         p.open(viewport=viewport)
         p.wait(lambda: p.js("return document.querySelector('img:not([hidden])').complete"), "the drawing")
@@ -1142,6 +1165,396 @@ def case_no_third_party_requests(p):
     assert not bad, bad
 
 
+# ---- the start: before the program is there, and when it cannot start
+
+def notice(p):
+    """The page's notice when the program cannot start, and what is left of the form."""
+    return p.js("""const n = [...document.querySelectorAll('[role="alert"]')].find((e) => e.offsetParent !== null);
+        const app = document.getElementById('neji-app');
+        const shown = (e) => !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+        return {text: n ? n.textContent : null, lang: n ? n.closest('[lang]').lang : null,
+                button: n ? [...n.querySelectorAll('button')].map((b) => b.textContent) : [],
+                formShown: shown(app) && [...app.querySelectorAll('input')].some(shown),
+                busyShown: shown(document.getElementById('neji-status'))};""")
+
+
+def fresh_copy(site, change=None):
+    """A copy of the site in a folder of its own (to serve from a new origin), changed by change(folder)."""
+    folder = os.path.join(tempfile.mkdtemp(prefix="neji-site-"), "site")
+    shutil.copytree(site, folder)
+    if change:
+        change(folder)
+    return folder
+
+
+def cut_module(folder):
+    """The module as a half-finished upload leaves it: its first 200,000 bytes."""
+    path = os.path.join(folder, "NejiKikaku.wasm")
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path, "wb") as f:
+        f.write(data[:200000])
+
+
+# The page's limit for a start, in the page's own timer; a case shortens it to this.
+SLOW_START_MS = 20000
+SHORT_START = ("(() => { const wait = window.setTimeout; window.setTimeout = (f, ms, ...a) =>"
+               " wait(f, ms === %d ? 300 : ms, ...a); })();" % SLOW_START_MS)
+
+CANNOT_START = [
+    # name, how (JavaScript off, URLs blocked, a changed copy, a script run first), what the notice says
+    ("JavaScript off", {"no_script": True}, "JavaScript が必要です"),
+    ("the program's script blocked", {"blocked": ["*NejiKikaku.js"]}, "起動できませんでした"),
+    ("the module blocked", {"blocked": ["*NejiKikaku.wasm"]}, "起動できませんでした"),
+    ("the module cut short", {"change": cut_module}, "起動できませんでした"),
+    ("no WebAssembly", {"first": "delete window.WebAssembly;"}, "WebAssembly に対応した"),
+]
+
+
+def case_cannot_start(p):
+    """When the program cannot start, the page says so in Japanese, as an alert, with what to do,
+    and no form is left that looks as if it would answer."""
+    for name, how, says in CANNOT_START:
+        folder = fresh_copy(p.site, how.get("change"))
+        server = Server(folder)
+        scripts = []
+        try:
+            if how.get("no_script"):
+                p.cdp("Emulation.setScriptExecutionDisabled", {"value": True})
+            if how.get("blocked"):
+                p.cdp("Network.enable")
+                p.cdp("Network.setBlockedURLs", {"urls": how["blocked"]})
+            if how.get("first"):
+                scripts.append(p.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": how["first"]})["identifier"])
+            p.d.get(server.url)
+            p.wait(lambda: (p.js("return document.readyState") == "complete" and notice(p)["text"]) if not how.get("no_script")
+                   else True, "the notice", timeout=20)
+            got = notice(p) if not how.get("no_script") else None
+            if how.get("no_script"):
+                # Without scripts the page can be read but not asked: the browser's accessibility tree.
+                alerts = [n for n in p.ax_nodes() if n["role"] == "alert"]
+                texts = " ".join(n["name"] for n in p.ax_nodes() if n["role"] in ("StaticText", "paragraph"))
+                assert alerts and says in texts, "%s: %r %r" % (name, alerts, texts)
+                shown = [n for n in p.ax_nodes() if n["role"] in ("radio", "combobox", "textbox")]
+                assert not shown, "%s: the form is there: %r" % (name, shown)
+            else:
+                assert says in got["text"] and got["lang"] == "ja", (name, got)
+                assert not got["formShown"] and not got["busyShown"], (name, got)
+                if "WebAssembly" not in says:
+                    assert got["button"] == ["再読み込み"], (name, got)
+                    assert "再読み込み" in got["text"], (name, got)
+            p.screenshot(p.shots, "web-cannot-start-%s.png" % re.sub(r"\W+", "-", name))
+        finally:
+            p.cdp("Emulation.setScriptExecutionDisabled", {"value": False})
+            if how.get("blocked"):
+                p.cdp("Network.setBlockedURLs", {"urls": []})
+                p.cdp("Network.disable")
+            for identifier in scripts:
+                p.cdp("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+            server.stop()
+            shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+
+
+def case_slow_start(p):
+    """A start that takes longer than the page's limit: the page says so and offers a reload; a
+    program that comes after all still takes the form over, and the notice goes."""
+    released = threading.Event()
+    server = Server(p.site, hold=("NejiKikaku.wasm", released))
+    script = p.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": SHORT_START})["identifier"]
+    try:
+        p.d.get(server.url)
+        p.wait(lambda: notice(p)["text"], "the notice of a slow start")
+        got = notice(p)
+        assert "時間がかかっています" in got["text"] and got["button"] == ["再読み込み"], got
+        assert not got["formShown"], got
+        released.set()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the program")
+        p.wait(lambda: not notice(p)["text"], "the notice to go")
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+    finally:
+        released.set()
+        p.cdp("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+        server.stop()
+
+
+def damage_drawing(name, how):
+    """A change of a site copy: the drawing file name damaged, its compressed data cut short
+    (its header whole), or its header itself broken."""
+    def change(folder):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        data = data[:len(data) // 2] + b"\xff\xd9" if how == "cut" else data[:40] + b"\0" * 200
+        with open(path, "wb") as f:
+            f.write(data)
+    return change
+
+
+BOX_WHOLE = """
+    const d = document.getElementById('neji-message');
+    const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+    const text = document.getElementById('neji-message-text'), ok = document.getElementById('neji-message-ok');
+    const owned = [...document.querySelectorAll('[aria-owns]')].flatMap((e) => e.getAttribute('aria-owns').split(/\\s+/))
+      .filter((id) => id && !document.getElementById(id));
+    const app = document.getElementById('neji-app');
+    return {open: d.open, modal: d.matches(':modal'), inside: [...d.querySelectorAll('input, label, img, [role]')].map((e) => e.localName),
+            text: text.textContent, textRect: r(text), okRect: r(ok), boxRect: r(d),
+            scrolls: d.scrollHeight > d.clientHeight + 1 || d.scrollWidth > d.clientWidth + 1,
+            view: [innerWidth, innerHeight], unowned: owned, focus: document.activeElement.id,
+            form: !!document.getElementById('neji-cboxTapSize'), busy: !!(app && app.inert)};"""
+
+STARTUP_ERROR_BOXES = [
+    # name, the site (the test page's program has a damaged drawing), a change, the scale,
+    # whether an error box comes, whether the form works behind it
+    ("the drawing damaged, at 1x", "test", None, 1, True, True),
+    ("the double-size drawing cut short, at 2x", "site", damage_drawing("bolt@2x.jpg", "cut"), 2, True, True),
+    ("the double-size drawing's header broken, at 2x", "site", damage_drawing("bolt@2x.jpg", "header"), 2, True, False),
+    ("the double-size drawing's header broken, at 1x", "site", damage_drawing("bolt@2x.jpg", "header"), 1, False, True),
+]
+
+
+def case_startup_error_box(p):
+    """An error while the program starts (a damaged drawing) shows the error box whole, as at any
+    other time: its title, text and OK inside it, nothing of the form; the form behind works, or,
+    where the program could not make it, the page says it cannot be used."""
+    for name, which, change, ratio, box, works in STARTUP_ERROR_BOXES:
+        folder = fresh_copy(p.test_site if which == "test" else p.site, change)
+        server = Server(folder)
+        try:
+            p.cdp("Emulation.setDeviceMetricsOverride", {"width": 700, "height": 760, "deviceScaleFactor": ratio, "mobile": False})
+            p.d.get(server.url)
+            if box:
+                p.wait(lambda: p.js("const d = document.getElementById('neji-message'); return d && d.open"),
+                       "the error box", timeout=20)
+            else:
+                p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form", timeout=20)
+                time.sleep(0.5)
+                assert not p.js("return !!document.getElementById('neji-message')"), name + ": an error box"
+                p.focus_box_by_tab()
+                p.keys("M", "8")
+                p.expect(text="M8×1.25", m="8")
+                continue
+            g = p.js(BOX_WHOLE)
+            where = "%s: %r" % (name, g)
+            assert g["modal"] and g["inside"] == [] and not g["scrolls"], where
+            assert g["text"].startswith(("The JPEG picture is damaged", "Error in the window layout")), where
+            assert g["textRect"][3] <= g["okRect"][1], "the OK button over the text, " + where
+            assert all(a >= b - 0.5 for a, b in zip(g["okRect"][:2], g["boxRect"][:2])) and \
+                all(a <= b + 0.5 for a, b in zip(g["okRect"][2:], g["boxRect"][2:])), "OK outside the box, " + where
+            assert g["boxRect"][2] <= g["view"][0] and g["boxRect"][3] <= g["view"][1], where
+            assert not g["unowned"] and g["focus"] == "neji-message-ok" and not g["busy"], where
+            # The accessibility tree: a dialog named by its title, every field named.
+            nodes = p.ax_nodes()
+            assert [n for n in nodes if n["role"] == "dialog" and n["name"] == "Nejikikaku"], name
+            unnamed = [n["role"] for n in nodes if n["role"] in ("textbox", "combobox", "radio", "button") and not n["name"]]
+            assert not unnamed, "%s: unnamed %r" % (name, unnamed)
+            p.screenshot(p.shots, "web-startup-error-%s.png" % re.sub(r"\W+", "-", name))
+            p.keys(Keys.ENTER)
+            p.wait(lambda: not p.js("return document.getElementById('neji-message').open"), "the box to close")
+            if works:
+                assert g["form"], where
+                p.expect(focus="neji-rbtnBolt", labels=BOLT_LABELS)
+                p.el("rbtnNut").click()
+                p.expect(nut=True, labels=NUT_LABELS)
+            else:
+                got = notice(p)
+                assert not g["form"] and "起動できませんでした" in got["text"] and not got["formShown"], (name, got)
+        finally:
+            server.stop()
+            shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+    p.cdp("Emulation.clearDeviceMetricsOverride")
+
+
+# ---- every zoom and text size
+
+LAYOUT = """
+    const r = (e) => { const b = e.getBoundingClientRect(); return {l: b.left, t: b.top, r: b.right, b: b.bottom, w: b.width, h: b.height}; };
+    const id = (n) => document.getElementById('neji-' + n);
+    const label = (n) => document.querySelector('label[for="neji-' + n + '"]');
+    // A caption's words, each on one line: the words of its text and how many lines each takes.
+    const words = (e) => {
+      const out = [];
+      for (const node of [...e.childNodes].concat([...e.querySelectorAll('*')].flatMap((c) => [...c.childNodes])))
+        if (node.nodeType === 3) {
+          let at = 0;
+          for (const word of node.data.split(' ')) {
+            if (word) {
+              const range = document.createRange();
+              range.setStart(node, at);
+              range.setEnd(node, at + word.length);
+              const lines = new Set([...range.getClientRects()].filter((q) => q.width > 0).map((q) => Math.round(q.top)));
+              out.push([word, lines.size]);
+            }
+            at += word.length + 1;
+          }
+        }
+      return out;
+    };
+    const captions = [...document.querySelectorAll('#neji-app label, .neji-group-caption')].filter((e) => e.textContent.trim());
+    const fields = ['leditM', 'leditD', 'leditH'].map((n) => id(n));
+    const box = id('cboxTapSize');
+    return {
+      view: [document.documentElement.clientWidth, innerHeight], scrollWidth: document.documentElement.scrollWidth,
+      words: captions.flatMap(words), fields: fields.map(r), boxFrame: r(box.parentElement), boxInput: r(box),
+      button: r(box.parentElement.querySelector('button')),
+      // A value is readable when it fits into its field, in a font of 12 pixels or more.
+      values: fields.concat([box]).map((f) => [f.value, f.scrollWidth <= f.clientWidth + 1, parseFloat(getComputedStyle(f).fontSize)]),
+      radios: ['rbtnBolt', 'rbtnNut'].map((n) => r(id(n).parentElement)), group: r(document.querySelector('[role="radiogroup"]')),
+      drawing: r(document.querySelector('#neji-app img:not([hidden])')), panel: r(document.querySelector('.neji-panel')),
+      captionFont: parseFloat(getComputedStyle(label('leditM')).fontSize),
+    };"""
+
+
+def inside(a, b, slack=0.5):
+    return a["l"] >= b["l"] - slack and a["t"] >= b["t"] - slack and a["r"] <= b["r"] + slack and a["b"] <= b["b"] + slack
+
+
+def overlap(a, b):
+    return min(a["r"], b["r"]) - max(a["l"], b["l"]) > 0.5 and min(a["b"], b["b"]) - max(a["t"], b["t"]) > 0.5
+
+
+ZOOMS = [
+    # name, viewport in CSS pixels, device pixels per CSS pixel, the browser's default text size
+    ("200 % zoom of 1280×900", (640, 450), 2, 16),
+    ("400 % zoom of 1280×900", (320, 225), 4, 16),
+    ("320 CSS pixels wide", (320, 640), 1, 16),
+    ("a phone on its side, 640×360", (640, 360), 2, 16),
+    ("a small phone on its side, 568×320", (568, 320), 2, 16),
+    ("text of 24 pixels at 1280×900", (1280, 900), 1, 24),
+    ("text of 32 pixels at 1280×900", (1280, 900), 1, 32),
+    ("text of 24 pixels on a phone, 390×844", (390, 844), 3, 24),
+    ("text of 32 pixels on a phone, 390×844", (390, 844), 3, 32),
+]
+
+
+def case_zoom_and_text_size(p):
+    """At 200 and 400 % zoom, 320 pixels wide, a phone on its side and a larger default text size:
+    no sideways scroll, every caption on one line or wrapped between whole words, every value
+    readable, every control inside its frame and none over another, the text as large as the
+    browser's default asks; and the fields stand still when the kind changes."""
+    try:
+        for name, viewport, ratio, text in ZOOMS:
+            p.cdp("Page.setFontSizes", {"fontSizes": {"standard": text, "fixed": 13}})
+            p.open(viewport=viewport, ratio=ratio)
+            p.focus_box_by_tab()
+            p.keys("M", "6", "4")
+            p.wait(lambda: p.js("return [...document.querySelectorAll('#neji-app img')].every((i) => i.hidden || i.complete)"),
+                   "the drawing")
+            shots = {}
+            for kind in ("rbtnBolt", "rbtnNut"):
+                p.el(kind).click()
+                g = p.js(LAYOUT)
+                where = "%s, %s: %r" % (name, kind, g)
+                assert g["scrollWidth"] <= g["view"][0], "sideways scroll, " + where
+                split = [w for w, lines in g["words"] if lines != 1]
+                assert not split, "%s: words broken over lines %r" % (where, split)
+                assert all(fits and size >= 12 for _, fits, size in g["values"]), "a value unreadable, " + where
+                assert g["captionFont"] >= text * 0.99, "the text is not the browser's size, " + where
+                for rect in g["radios"]:
+                    assert inside(rect, g["group"]), "a kind outside its frame, " + where
+                assert not overlap(*g["radios"]), "the kinds overlap, " + where
+                assert inside(g["button"], g["boxFrame"]) and inside(g["boxInput"], g["boxFrame"]), where
+                controls = g["fields"] + g["radios"] + [g["boxFrame"]]
+                assert not any(overlap(c, g["drawing"]) for c in controls), "a control over the drawing, " + where
+                assert all(inside(c, g["panel"]) for c in controls), "a control outside the window, " + where
+                shots[kind] = g
+                p.screenshot(p.shots, "web-zoom-%s-%s.png" % (re.sub(r"\W+", "-", name), kind[4:]))
+            moved = [(a, b) for a, b in zip(shots["rbtnBolt"]["fields"] + [shots["rbtnBolt"]["boxFrame"]],
+                                             shots["rbtnNut"]["fields"] + [shots["rbtnNut"]["boxFrame"]])
+                     if abs(a["t"] - b["t"]) > 0.5 or abs(a["l"] - b["l"]) > 0.5]
+            assert not moved, "%s: the kind switch moves the fields %r" % (name, moved)
+    finally:
+        p.cdp("Page.setFontSizes", {"fontSizes": {"standard": 16, "fixed": 13}})
+
+
+TOUCH_SCREENS = [
+    # name, viewport, whether the controls flow (the box then 44 pixels high)
+    ("a phone upright, 390×844", (390, 844), True),
+    ("a tablet, 768×1024", (768, 1024), False),
+    ("a phone on its side, 844×390", (844, 390), True),
+]
+
+
+def touch(p, enabled):
+    p.cdp("Emulation.setTouchEmulationEnabled", {"enabled": enabled, "maxTouchPoints": 5 if enabled else 1})
+
+
+def tap(p, element_id=None, point=None):
+    """A finger's tap on an element's middle (or a point), as the protocol's touch events."""
+    if point is None:
+        point = p.js("const b = document.getElementById(arguments[0]).getBoundingClientRect();"
+                     " return [b.left + b.width / 2, b.top + b.height / 2];", element_id)
+    x, y = point
+    p.cdp("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    p.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def case_touch_targets(p):
+    """On a touch screen, whatever its size, the targets are large: the list button 44 pixels
+    wide, the list's entries 44 high, the radio buttons 24; where the controls flow, the box's
+    text itself 44 high. A tap on the button opens the list without focusing the text (no
+    keyboard over the list); a tap on an entry chooses it, a tap elsewhere closes the list."""
+    touch(p, True)
+    try:
+        for name, viewport, flows in TOUCH_SCREENS:
+            p.open(viewport=viewport, ratio=2)
+            button_id = "neji-cboxTapSize-button"
+            p.js("document.getElementById('neji-cboxTapSize').parentElement.querySelector('button').id = arguments[0]", button_id)
+            g = p.js("""const s = (e) => e.getBoundingClientRect();
+                const box = document.getElementById('neji-cboxTapSize');
+                return {button: s(box.parentElement.querySelector('button')).width, input: s(box).height,
+                        radio: s(document.getElementById('neji-rbtnBolt')).width,
+                        ring: getComputedStyle(document.activeElement).outlineStyle};""")
+            assert g["button"] >= 44 and g["radio"] >= 24, (name, g)
+            assert not flows or g["input"] >= 44, (name, g)
+            # The focus the program gives at its start shows no ring on a touch screen.
+            assert g["ring"] == "none", (name, g)
+            tap(p, button_id)
+            p.expect(expanded="true", focus="neji-rbtnBolt")
+            height = p.js("return document.getElementById('neji-cboxTapSize-list-0').getBoundingClientRect().height")
+            assert height >= 44, (name, height)
+            p.js("document.getElementById('neji-cboxTapSize-list-5').scrollIntoView({block: 'nearest'})")
+            tap(p, "neji-cboxTapSize-list-5")
+            p.expect(text="M10×1.5", m="10", d="16", h="10", expanded="false")
+            tap(p, button_id)
+            p.expect(expanded="true")
+            tap(p, point=(5, p.js("return innerHeight") - 5))
+            p.expect(expanded="false", listHidden=True, text="M10×1.5")
+            p.screenshot(p.shots, "web-touch-%dx%d.png" % viewport)
+    finally:
+        touch(p, False)
+
+
+def case_focus_ring_from_first_key(p):
+    """The focus the program gives ボルト at its start shows no ring until a key is pressed; from
+    then on the keyboard's focus has its ring."""
+    ring = "return getComputedStyle(document.activeElement).outlineStyle"
+    p.expect(focus="neji-rbtnBolt")
+    assert p.js(ring) == "none", p.js(ring)
+    p.keys(Keys.TAB)
+    p.chord(Keys.SHIFT, Keys.TAB)
+    p.expect(focus="neji-rbtnBolt")
+    assert p.js(ring) == "solid", p.js(ring)
+
+
+def case_theme_colours(p):
+    """The browser's frame takes the page's face colour, in the light and the dark scheme."""
+    metas = p.js("return [...document.querySelectorAll('meta[name=theme-color]')].map((m) => [m.media, m.content])")
+    try:
+        for scheme in ("light", "dark"):
+            use_scheme(p, scheme)
+            p.open()
+            face = css_rgb(colours(p)["face"])
+            chosen = [c for media, c in metas if p.js("return matchMedia(arguments[0]).matches", media)]
+            assert len(chosen) == 1, (scheme, metas)
+            want = tuple(int(chosen[0][i:i + 2], 16) for i in (1, 3, 5))
+            assert want == face, (scheme, want, face)
+    finally:
+        use_scheme(p, None)
+
+
 class SkipCase(Exception):
     pass
 
@@ -1166,6 +1579,7 @@ def main():
     driver = make_driver()
     page = Page(driver, server.url)
     page.test_url = test_server.url
+    page.test_site = args.test_site
     page.site = args.site
     page.shots = args.shots
     page.table_names = args.table_names

@@ -680,7 +680,13 @@ def cache_names(p):
     """The names of the origin's caches (without opening one, which would make it anew were it
     deleted meanwhile)."""
     return p.d.execute_async_script("const done = arguments[arguments.length - 1];"
-                                    " caches.keys().then(done, (e) => done(String(e)));")
+                                    " caches.keys().then((k) => done(k.filter((n) => n.startsWith('neji-kikaku-'))),"
+                                    " (e) => done(String(e)));")
+
+
+def has_cache(p, name):
+    return p.d.execute_async_script("const done = arguments[arguments.length - 1];"
+                                    " caches.has(arguments[0]).then(done, () => done(false));", name)
 
 
 def worker_settled(p):
@@ -765,9 +771,27 @@ def page_build(p):
         return meta === script && meta === module ? meta : 'page ' + meta + ', script ' + script + ', module ' + module;""")
 
 
+UPDATES = [
+    # name, types the server sends instead (file name: type), the storage the browser allows
+    ("as it should be", {}, None),
+    ("the new page sent as text/plain", {"index.html": "text/plain"}, None),
+    # Where the browser allows room for one version only, the new one comes from the network (the
+    # old cache goes once its page has gone; the browser gives its room back only later).
+    ("room for one version only (1.1 MB)", {}, 1100000),
+]
+
+
 def case_update(p):
     """A new version on the server reaches a returning user by the second load, whole, even
-    where the browser's HTTP cache holds the old files; then only its bytes are kept, offline too."""
+    where the browser's HTTP cache holds the old files, where the server sends the page with a
+    wrong type, and where the browser has room for one version only; only the files that changed
+    are downloaded (where there is room for both); then only its bytes are kept, each with its
+    type, offline too."""
+    for name, types, quota in UPDATES:
+        update(p, name, types, quota)
+
+
+def update(p, name, types, quota):
     work = tempfile.mkdtemp(prefix="neji-update-")
     served = os.path.join(work, "site")
     v2 = os.path.join(work, "v2")
@@ -775,7 +799,10 @@ def case_update(p):
     shutil.copytree(p.site, served)
     # Files dated a month back: the browser takes its HTTP cache's copies as fresh for days.
     date_back(served, 30 * 86400)
-    server = Server(served)
+    sent_as = {}
+    server = Server(served, types=sent_as)
+    if quota:
+        p.cdp("Storage.overrideQuotaForOrigin", {"origin": server.url.rstrip("/"), "quotaSize": quota})
     try:
         p.open(server.url)
         p.wait(lambda: p.js("return !!navigator.serviceWorker.controller") or (p.d.refresh() or False),
@@ -783,40 +810,124 @@ def case_update(p):
         v1_cache = cache_name(p.site)
         p.wait(lambda: cache_names(p) == [v1_cache], "the first version's cache")
         v1, v2_build = site_build(p.site), site_build(v2)
-        assert page_build(p) == v1, page_build(p)
+        assert page_build(p) == v1, (name, page_build(p))
 
         # The second version replaces the first on the server, its files a minute old.
         shutil.rmtree(served)
         shutil.copytree(v2, served)
         date_back(served, 60)
+        sent_as.update(types)
+        server.requests.clear()
         v2_cache = cache_name(v2)
         assert v2_cache != v1_cache
         loads = []
         # The first load still comes from the first version's cache, which stays while that page
-        # is open; the second is the new version, and the old cache goes.
-        for cached in ([v1_cache, v2_cache], [v2_cache]):
+        # is open (without room for both, the new version waits without a cache of its own); the
+        # second is the new version, and the old cache goes.
+        for cached in ([v1_cache] if quota else [v1_cache, v2_cache], [v2_cache]):
             p.d.refresh()
             p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
             loads.append(page_build(p))
-            p.wait(lambda: sorted(cache_names(p)) == sorted(cached) and worker_settled(p),
-                   "the caches %r, the new worker active" % cached, timeout=45)
-        assert loads[-1] == v2_build and all(b in (v1, v2_build) for b in loads), "the loads showed %r" % loads
+            # (Without room, the new worker notes what the browser allows: then it is active.)
+            p.wait(lambda: sorted(cache_names(p)) == sorted(cached) and worker_settled(p) and
+                   (not quota or has_cache(p, v2_cache.replace("neji-kikaku-", "neji-storage-limit-"))),
+                   "%s: the caches %r, the new worker active" % (name, cached), timeout=45)
+        assert loads[-1] == v2_build and all(b in (v1, v2_build) for b in loads), "%s: the loads showed %r" % (name, loads)
 
         want = {path: digest for path, digest in site_digests(v2).items() if "@2x" not in path and path != "sw.js"}
-        got = cache_contents(p)[v2_cache]
-        assert got == want, "cached, not as on the server: %r" % sorted(
-            set(got.items()) ^ set(want.items()))
+        if quota:
+            no_download_each_visit(p, server, name)
+            p.focus_box_by_tab()
+            p.keys("M", "8")
+            p.expect(text="M8×1.25", m="8", d="13", h="8")
+            return
+        p.wait(lambda: cache_contents(p).get(v2_cache) == want, "%s: the second version's files" % name)
+        kept_types = cache_types(p, v2_cache)
+        assert kept_types[""] == kept_types["index.html"] == "text/html; charset=utf-8", (name, kept_types)
+        assert kept_types["NejiKikaku.wasm"] == "application/wasm", (name, kept_types)
+        if not quota:
+            v1_digests = site_digests(p.site)
+            unchanged = {"/" + path for path, digest in want.items() if v1_digests.get(path) == digest}
+            fetched = set(server.requests) & unchanged
+            assert not fetched, "%s: files that did not change were downloaded again: %r" % (name, sorted(fetched))
     finally:
         server.stop()
+        if quota:
+            shutil.rmtree(work, ignore_errors=True)
     try:
         p.d.refresh()
         p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
-        assert page_build(p) == v2_build, page_build(p)
+        assert page_build(p) == v2_build and p.js("return document.contentType") == "text/html", (name, page_build(p))
         p.focus_box_by_tab()
         p.keys("M", "8")
         p.expect(text="M8×1.25", m="8", d="13", h="8")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def no_download_each_visit(p, server, name):
+    """Two more visits: each asks the server for no file more than once (the page's own loads),
+    and the page works."""
+    for _ in range(2):
+        server.requests.clear()
+        p.d.refresh()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
+        p.wait(lambda: worker_settled(p), "the worker")
+        time.sleep(1)  # what the worker would fetch after the page's start
+        twice = {path: n for path, n in server.requests.items() if n > 1}
+        assert not twice, "%s: asked for more than once in a visit: %r" % (name, twice)
+
+
+def case_small_quota(p):
+    """Where the browser allows the site too little room for its files (200 kB), the worker
+    installs without a cache, the page works from the network, and no visit downloads the site
+    again for an install that cannot end."""
+    server = Server(p.site)
+    try:
+        p.cdp("Storage.overrideQuotaForOrigin", {"origin": server.url.rstrip("/"), "quotaSize": 200000})
+        p.open(server.url)
+        p.wait(lambda: worker_settled(p), "the worker", timeout=20)
+        no_download_each_visit(p, server, "200 kB")
+        assert not any(cache_contents(p).get(n) for n in cache_names(p)), cache_contents(p)
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+    finally:
+        server.stop()
+
+
+def case_cleared_cache(p):
+    """The site's cache cleared alone (the browser's storage settings): the next visit fills it
+    again, and the page works offline after it."""
+    server = Server(p.site)
+    want = {path: d for path, d in site_digests(p.site).items() if "@2x" not in path and path != "sw.js"}
+    try:
+        p.open(server.url)
+        p.wait(lambda: worker_settled(p) and cache_contents(p).get(cache_name(p.site)) == want, "the cache", timeout=20)
+        p.d.execute_async_script("const done = arguments[arguments.length - 1];"
+                                 " caches.keys().then((k) => Promise.all(k.map((n) => caches.delete(n)))).then(done);")
+        assert cache_names(p) == []
+        p.d.refresh()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
+        p.wait(lambda: cache_contents(p).get(cache_name(p.site)) == want, "the cache filled again", timeout=20)
+    finally:
+        server.stop()
+    p.d.refresh()
+    p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
+    p.focus_box_by_tab()
+    p.keys("M", "8")
+    p.expect(text="M8×1.25", m="8", d="13", h="8")
+
+
+def cache_types(p, name):
+    """{path: Content-Type} of what a cache holds."""
+    return p.d.execute_async_script("""const done = arguments[arguments.length - 1];
+        caches.open(arguments[0]).then(async (cache) => {
+          const out = {};
+          for (const request of await cache.keys())
+            out[new URL(request.url).pathname.slice(1)] = (await cache.match(request)).headers.get('Content-Type');
+          return out;
+        }).then(done, (e) => done(String(e)));""", name)
 
 
 def case_offline_double_size(p):
@@ -1109,13 +1220,18 @@ FIRST_FRAME = """
       rects: fields.concat(radios, [image]).map(rect),
       focus: document.activeElement === document.body ? 'body' : document.activeElement.id,
       counts: [fields.length, radios.length, app.querySelectorAll('img').length, document.querySelectorAll('[data-neji]').length],
+      busyWord: (() => { const s = document.getElementById('neji-status');
+                         return s && s.getClientRects().length ? s.textContent : null; })(),
+      nudged: document.getElementById('neji-status').classList.contains('neji-nudge'),
+      opacity: fields.concat(radios).map((f) => +getComputedStyle(f).opacity),
     };"""
 
 
 def case_first_frame(p):
     """Before the program has come the page shows the window's first state, painted from the page
-    itself and taking no input; the program then takes those elements over where they stand, and
-    nothing clicked or typed before it came is applied."""
+    itself and taking no input, and says so (faded, 読み込み中, which stands out at a tap or a key);
+    the program then takes those elements over where they stand, and nothing clicked or typed
+    before it came is applied."""
     released = threading.Event()
     server = Server(p.site, hold=("NejiKikaku.wasm", released))
     try:
@@ -1135,10 +1251,13 @@ def case_first_frame(p):
         early = p.js(FIRST_FRAME)
         assert early["texts"] == before["texts"] and early["checked"] == before["checked"], early
         assert early["focus"] == "body", early
+        # Refused where it shows: the form faded, 読み込み中 over it, standing out for the input.
+        assert before["busyWord"] == "読み込み中…" and early["busyWord"] == "読み込み中…", early
+        assert early["nudged"] and max(early["opacity"]) < 1, early
         released.set()
         p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the program")
         after = p.js(FIRST_FRAME)
-        assert not after["busy"], after
+        assert not after["busy"] and after["busyWord"] is None and min(after["opacity"]) == 1, after
         assert after["counts"] == [4, 2, 2, 0], "elements made anew or left over: %r" % after["counts"]
         for was, now in zip(before["rects"], after["rects"]):
             assert all(abs(a - b) < 0.5 for a, b in zip(was, now)), "moved at the takeover: %r → %r" % (was, now)

@@ -1674,6 +1674,71 @@ def case_theme_colours(p):
         use_scheme(p, None)
 
 
+RACE_TRIES = int(os.environ.get("NEJI_RACE_TRIES", "20"))
+
+
+def case_two_tabs_race(p):
+    """A second tab opened while a new version's worker installs (the first tab reloaded, the
+    new module still on its way): in every try each tab runs the page, script and module of one
+    build, and the older page keeps its version's files after the new worker took over."""
+    work = tempfile.mkdtemp(prefix="neji-race-")
+    v2 = os.path.join(work, "v2")
+    make_second_version(p.site, v2)
+    v1_build, v2_build = site_build(p.site), site_build(v2)
+    mixed, reloaded, outcomes = [], 0, set()
+    first = p.d.current_window_handle
+    try:
+        for attempt in range(RACE_TRIES):
+            served = os.path.join(work, "site-%d" % attempt)
+            shutil.copytree(p.site, served)
+            date_back(served, 30 * 86400)
+            released = threading.Event()
+            server = Server(served, hold=("NejiKikaku.wasm", released))
+            released.set()  # the first version comes whole
+            try:
+                p.open(server.url)
+                p.wait(lambda: worker_settled(p) and cache_names(p) == [cache_name(p.site)], "the first version")
+                # The second version on the server; the worker's download of its module waits.
+                released.clear()
+                shutil.rmtree(served)
+                shutil.copytree(v2, served)
+                date_back(served, 60)
+                p.d.refresh()
+                p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the first tab")
+                p.wait(lambda: p.d.execute_async_script(
+                    "const done = arguments[arguments.length - 1];"
+                    " navigator.serviceWorker.getRegistration().then((r) => done(!!(r && r.installing)));"),
+                    "the new worker installing")
+                p.d.switch_to.new_window("tab")
+                # The module comes at a moment of its own in each try: before, while or after the
+                # second tab loads (its navigation not waited for).
+                p.js("setTimeout((url) => { location.href = url; }, 0, arguments[0])", server.url)
+                time.sleep((attempt % 5) * 0.08)
+                released.set()
+                p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the second tab", timeout=20)
+                second = page_build(p)
+                reloaded += p.js("return Object.keys(sessionStorage).filter((k) => k.startsWith('neji-reloaded-for-')).length")
+                p.d.close()
+                p.d.switch_to.window(first)
+                one = page_build(p)
+                p.wait(lambda: has_cache(p, cache_name(v2)), "the second version's cache")
+                outcomes.add((one, second))
+                for tab, build in (("first", one), ("second", second)):
+                    if build not in (v1_build, v2_build):
+                        mixed.append("try %d, the %s tab: %s" % (attempt, tab, build))
+            finally:
+                released.set()
+                if p.d.current_window_handle != first:
+                    p.d.close()
+                    p.d.switch_to.window(first)
+                server.stop()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    assert not mixed, "%d of %d tries mixed versions: %r" % (len(mixed), RACE_TRIES, mixed)
+    print("  two tabs, %d tries: 0 mixed; pages loaded again for a mix found: %d; (first, second) tab builds: %r"
+          % (RACE_TRIES, reloaded, sorted(outcomes)), flush=True)
+
+
 class SkipCase(Exception):
     pass
 

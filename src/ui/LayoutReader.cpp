@@ -173,22 +173,6 @@ private:
     std::map<std::string, TClassInfo, std::less<>> FClasses;
 };
 
-// The picture "name@2x.ext" beside the picture "name.ext", if the program has one: the same
-// drawing at twice the size, for scaled displays. One of any other size would be shown
-// out of place, so it is an error.
-std::shared_ptr<const TGraphic> DoubleSizePicture(const std::string& name, const TGraphic& picture)
-{
-    const size_t dot = name.rfind('.');
-    const std::string doubleName = dot == std::string::npos ? name + "@2x" : name.substr(0, dot) + "@2x" + name.substr(dot);
-    const auto bytes = LookupResource(doubleName);
-    if (bytes.empty()) return nullptr;
-    auto doubleSize = std::make_shared<TJPEGImage>();
-    doubleSize->LoadFromLastingBytes(bytes);
-    if (doubleSize->Width() != 2 * picture.Width() || doubleSize->Height() != 2 * picture.Height())
-        throw TBadValue{doubleName + " is not twice the size of the picture"};
-    return doubleSize;
-}
-
 template <class T>
 void SetFontField(T& c, const std::function<void(TFont&)>& change)
 {
@@ -688,5 +672,18 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const TGraphic> DoubleSizePicture(const std::string& name, const TGraphic& picture)
+{
+    const size_t dot = name.rfind('.');
+    const std::string doubleName = dot == std::string::npos ? name + "@2x" : name.substr(0, dot) + "@2x" + name.substr(dot);
+    const auto bytes = LookupResource(doubleName);
+    if (bytes.empty()) return nullptr;
+    auto doubleSize = std::make_shared<TJPEGImage>();
+    doubleSize->LoadFromLastingBytes(bytes);
+    if (doubleSize->Width() != 2 * picture.Width() || doubleSize->Height() != 2 * picture.Height())
+        throw Exception(UnicodeString::FromUtf8(doubleName + " is not twice the size of the picture"));
+    return doubleSize;
+}
 
 void ReadLayout(TForm& form, std::string_view text) { TReader(form, text).Read(); }

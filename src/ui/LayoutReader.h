@@ -18,6 +18,14 @@
 
 #include "ui/Form.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 void ReadLayout(TForm& form, std::string_view text);
+
+// The picture resource "name@2x.ext" beside the picture resource "name.ext" that picture was
+// loaded from, if the program has one: the same drawing at twice the size, for scaled displays;
+// none otherwise. Throws Exception when it is no picture or not twice the size (it would be
+// shown out of place).
+std::shared_ptr<const TGraphic> DoubleSizePicture(const std::string& name, const TGraphic& picture);

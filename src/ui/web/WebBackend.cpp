@@ -1,12 +1,23 @@
 #include "ui/web/WebBackend.h"
 
+#include "base/Resources.h"
+#include "picture/JPEGImage.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
+#include "ui/Image.h"
+#include "ui/LayoutReader.h"
 #include "ui/web/WebDom.h"
 #include "ui/web/WebPeers.h"
 
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -161,7 +172,42 @@ private:
     TMessageDialog FMessages;
 };
 
+// The images of control and its children that show the picture of the bytes single.
+void ImagesShowing(TControl& control, std::span<const std::uint8_t> single, std::vector<TImage*>& found)
+{
+    if (auto* image = dynamic_cast<TImage*>(&control)) {
+        const auto* jpeg = dynamic_cast<const TJPEGImage*>(image->Picture().Graphic());
+        if (jpeg && !image->Picture().DoubleSize() && jpeg->Bytes().data() == single.data()) found.push_back(image);
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(&control))
+        for (TControl* child : win->Controls()) ImagesShowing(*child, single, found);
+}
+
 }  // namespace
+
+// A double-size picture (name@2x.ext) that the page fetched once the program had started, so
+// that it did not hold up the start on a slow link: copied to data (size bytes, freed here).
+// The images that show name.ext show it from now on; one that is not a picture twice the size
+// is an error, shown in the message box.
+extern "C" EMSCRIPTEN_KEEPALIVE void neji_add_double_size(const char* name, unsigned char* data, int size)
+{
+    Guarded([&] {
+        std::vector<std::uint8_t> bytes(data, data + std::max(size, 0));
+        std::free(std::exchange(data, nullptr));
+        const std::string doubleName = name ? name : "";
+        const size_t at = doubleName.rfind("@2x");
+        if (at == std::string::npos) return;
+        AddResource(doubleName, std::move(bytes));
+        const std::string single = doubleName.substr(0, at) + doubleName.substr(at + 3);
+        const auto singleBytes = LookupResource(single);
+        if (singleBytes.empty() || !Application || !Application->MainForm()) return;
+        std::vector<TImage*> images;
+        ImagesShowing(*Application->MainForm(), singleBytes, images);
+        for (TImage* image : images)
+            Guarded([&] { image->SetPicture(image->Picture().SharedGraphic(), DoubleSizePicture(single, *image->Picture().Graphic())); });
+    });
+    std::free(data);
+}
 
 std::unique_ptr<TBackend> CreateWebBackend() { return std::make_unique<TWebBackend>(); }
 

@@ -152,15 +152,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void neji_dom_event(int id, int event)
     }
 }
 
-// A file the page fetched for the program (the double-size drawings), handed over before
-// main: the page copied its bytes to data (size bytes, freed here) and its name to name.
-extern "C" EMSCRIPTEN_KEEPALIVE void neji_add_resource(const char* name, unsigned char* data, int size)
-{
-    std::vector<std::uint8_t> bytes(data, data + (size > 0 ? size : 0));
-    std::free(data);
-    AddResource(name, std::move(bytes));
-}
-
 extern "C" EMSCRIPTEN_KEEPALIVE void neji_dom_later(int id)
 {
     auto node = LaterActions().extract(id);

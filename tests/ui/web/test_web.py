@@ -491,7 +491,8 @@ def case_double_size(p):
     p.open()
     assert p.js(double_size) == [], p.js(double_size)
     p.open(ratio=2)
-    p.wait(lambda: p.js("return document.querySelector('img').complete"), "the drawing")
+    p.wait(lambda: p.js("const i = document.querySelector('img'); return i.complete && i.naturalWidth === 1120"),
+           "the double-size drawing")
     size = p.js("const i = document.querySelector('img');"
                 " return [i.naturalWidth, i.naturalHeight, i.getBoundingClientRect().width];")
     assert size == [1120, 820, 560], size
@@ -1429,7 +1430,7 @@ STARTUP_ERROR_BOXES = [
     # whether an error box comes, whether the form works behind it
     ("the drawing damaged, at 1x", "test", None, 1, True, True),
     ("the double-size drawing cut short, at 2x", "site", damage_drawing("bolt@2x.jpg", "cut"), 2, True, True),
-    ("the double-size drawing's header broken, at 2x", "site", damage_drawing("bolt@2x.jpg", "header"), 2, True, False),
+    ("the double-size drawing's header broken, at 2x", "site", damage_drawing("bolt@2x.jpg", "header"), 2, True, True),
     ("the double-size drawing's header broken, at 1x", "site", damage_drawing("bolt@2x.jpg", "header"), 1, False, True),
 ]
 
@@ -1458,7 +1459,7 @@ def case_startup_error_box(p):
             g = p.js(BOX_WHOLE)
             where = "%s: %r" % (name, g)
             assert g["modal"] and g["inside"] == [] and not g["scrolls"], where
-            assert g["text"].startswith(("The JPEG picture is damaged", "Error in the window layout")), where
+            assert g["text"].startswith(("The JPEG picture is damaged", "The picture is not a valid JPEG image")), where
             assert g["textRect"][3] <= g["okRect"][1], "the OK button over the text, " + where
             assert all(a >= b - 0.5 for a, b in zip(g["okRect"][:2], g["boxRect"][:2])) and \
                 all(a <= b + 0.5 for a, b in zip(g["okRect"][2:], g["boxRect"][2:])), "OK outside the box, " + where

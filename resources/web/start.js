@@ -133,8 +133,8 @@ var nejiStart = (function () {
   compiled.catch(fail);
 
   // The program's script (made by emscripten) reads what it is given from Module: it takes the
-  // module compiled here, and runs its main only once the first frame is on the screen, so that
-  // it does not hold up the painting of that frame.
+  // module compiled here. It is loaded once the first frame is on the screen, so that neither
+  // its download nor its run holds up the painting of that frame, and runs main only then.
   window.Module = {
     instantiateWasm: function (imports, receive) {
       compiled.then(function (module) {
@@ -164,7 +164,7 @@ var nejiStart = (function () {
   script.src = 'NejiKikaku.js';
   script.async = true;
   script.onerror = function () { fail(new Error('NejiKikaku.js did not load')); };
-  document.head.appendChild(script);
+  painted.then(function () { document.head.appendChild(script); });
 
   // Whether the module and its script are of this page's build. A page that got files of
   // another build (a new version put on the server while it loaded) does not run them: it is

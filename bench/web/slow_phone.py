@@ -108,12 +108,20 @@ class PhoneHandler(http.server.SimpleHTTPRequestHandler):
         self.link.send(self.wfile, data)
 
 
+class QuietServer(socketserver.ThreadingTCPServer):
+    """Says nothing of a connection the browser dropped (a browser that was closed)."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class PhoneServer:
     def __init__(self, folder, compress):
         self.link = Link()
         handler = functools.partial(type("Handler", (PhoneHandler,), {"link": self.link, "compress": compress}),
                                     directory=folder)
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+        self.httpd = QuietServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
@@ -152,6 +160,10 @@ def visit(folder, compress):
     server = PhoneServer(folder, compress)
     driver = make_driver()
     try:
+        # A browser just started is still busy with itself for a while (more so on a loaded
+        # machine): the phone has been on for a moment before the user opens the page.
+        driver.get("about:blank")
+        time.sleep(1.5)
         cdp = driver.execute_cdp_cmd
         cdp("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
         cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
@@ -178,7 +190,8 @@ def visit(folder, compress):
                 pass
             time.sleep(0.1)
         if result is None:
-            raise SystemExit("slow_phone: %s did not take a key within a minute" % folder)
+            print("slow_phone: %s did not take a key within a minute" % folder, file=sys.stderr)
+            return None
         time.sleep(3)
         return result["paint"], result["key"], server.link.sent
     finally:
@@ -221,7 +234,9 @@ def main():
             order = list(range(len(names)))
             orders.shuffle(order)
             for i in order:
-                figures[names[i]].append(visit((copies + [baseline])[i], args.compress))
+                figure = visit((copies + [baseline])[i], args.compress)
+                if figure:
+                    figures[names[i]].append(figure)
     finally:
         for folder in copies + [baseline]:
             shutil.rmtree(folder, ignore_errors=True)

@@ -190,7 +190,13 @@ def visit(folder, compress):
                 pass
             time.sleep(0.1)
         if result is None:
-            print("slow_phone: %s did not take a key within a minute" % folder, file=sys.stderr)
+            try:
+                said = driver.execute_script("const n = document.getElementById('neji-failure');"
+                                             " return [n && n.textContent, performance.getEntriesByName('neji-ready').length,"
+                                             " window.nejiBench]")
+            except Exception as e:  # noqa: BLE001 (what the page can still tell)
+                said = str(e)
+            print("slow_phone: %s did not take a key within a minute: %r" % (folder, said), file=sys.stderr)
             return None
         time.sleep(3)
         return result["paint"], result["key"], server.link.sent

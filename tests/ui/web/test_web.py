@@ -8,8 +8,10 @@ of the scenario table (tests/scenarios), replayed with real input by web_scenari
 window's behaviour, which every program shares. Then what is the page's own: its start, its
 list's button and scrolling, the browser's own undo, the clipboard's plumbing, the drawings
 at each scale, the accessibility tree (Chromium's, read through the DevTools protocol), the
-error box, the layout and a phone's width, working offline. Keys and clicks go through
-chromedriver or the protocol, as the protocol's trusted input events.
+error box (also at the start), the layout at a phone's width, at every zoom and text size and
+on touch screens, a start that cannot be, updates and the service worker's storage, working
+offline. Keys, clicks and taps go through chromedriver or the protocol, as the protocol's
+trusted input events.
 
 Prints one PASS/FAIL/SKIP line per case, the number of table cases run and skipped, and then
 "N passed, M failed"; exits 1 on a failure.

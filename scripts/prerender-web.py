@@ -132,7 +132,7 @@ def main():
     index = os.path.join(site, "index.html")
     with open(index, encoding="utf-8") as f:
         page = f.read()
-    empty = '<main id="neji-app"></main>'
+    empty = '<div id="neji-app"></div>'
     if empty not in page:
         raise SystemExit("prerender-web: index.html has no empty " + empty)
     with open(index, "w", encoding="utf-8") as f:

@@ -44,7 +44,7 @@ target_link_options(neji_ui_web INTERFACE
   -sDYNAMIC_EXECUTION=0
   -sALLOW_MEMORY_GROWTH=1
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
-  -sINCOMING_MODULE_JS_API=print,printErr,locateFile,onRuntimeInitialized,preRun,postRun
+  -sINCOMING_MODULE_JS_API=print,printErr,locateFile,onRuntimeInitialized,preRun,postRun,instantiateWasm,onAbort
 )
 set_property(TARGET neji_ui_web APPEND PROPERTY INTERFACE_LINK_DEPENDS "${NEJI_WEB_GLUE}" "${NEJI_PAGE_RESOURCES_JS}")
 

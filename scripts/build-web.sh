@@ -41,15 +41,23 @@ fi
 
 # The program's version: the site's manifest, its cache name and the page's footer say it.
 version=$(bash scripts/version.sh)
-# site OUT PROGRAM [--first-frame]: the site in OUT with the program PROGRAM(.js, .wasm).
+# site OUT PROGRAM [--first-frame | --first-frame-of SITE]: the site in OUT with the program
+# PROGRAM(.js, .wasm); its page's first frame made from its own program's start, or taken from
+# the page of SITE (the test page, whose program starts with an error, has the real one's).
 site() {
   local out=$1 program=$2
   rm -rf "$out"
   mkdir -p "$out/icons"
-  cp resources/web/neji.css resources/web/start.js "$out/"
+  cp resources/web/neji.css resources/web/noscript.css resources/web/start.js "$out/"
   sed "s/@VERSION@/$version/" resources/web/manifest.webmanifest > "$out/manifest.webmanifest"
-  sed "s/@VERSION@/$version/" resources/web/index.html > "$out/index.html"
+  # The build of the program, which the page, the module and its script each say, so that the
+  # page can tell that they belong together (start.js): the digest of the two files as linked.
+  local build
+  build=$(cat "$program.js" "$program.wasm" | sha256sum | cut -c1-16)
+  sed "s/@VERSION@/$version/; s/@BUILD@/$build/" resources/web/index.html > "$out/index.html"
   cp "$program.js" "$program.wasm" "$out/"
+  printf "\nvar nejiModuleBuild = '%s';\n" "$build" >> "$out/NejiKikaku.js"
+  /usr/bin/python3 scripts/wasm-build-section.py "$out/NejiKikaku.wasm" "$build"
   # The files the page hands to the program itself (the double-size drawings), beside it.
   local file
   while IFS= read -r file; do
@@ -64,13 +72,23 @@ site() {
   find "$out" -type f -exec chmod 644 {} +
   # The page's first frame, from the program's own start (not for the page with a damaged
   # drawing, which starts with an error).
-  if [[ ${3:-} == --first-frame ]]; then /usr/bin/python3 scripts/prerender-web.py "$out"; fi
+  case ${3:-} in
+    --first-frame) /usr/bin/python3 scripts/prerender-web.py "$out" ;;
+    --first-frame-of)
+      local theirs
+      theirs=$(sed -n 's/.*<meta name="neji-build" content="\([0-9a-f]*\)">.*/\1/p' "$4/index.html")
+      sed "s/$theirs/$build/" "$4/index.html" > "$out/index.html"
+      cp "$4/neji.css" "$out/neji.css"
+      local drawing
+      for drawing in "$4"/*.jpg; do [[ $drawing == *@2x.jpg ]] || cp "$drawing" "$out/"; done
+      ;;
+  esac
   # The service worker keeps every file of the site, each checked against this build's bytes.
   VERSION=$version bash scripts/seal-web.sh "$out"
   echo "$out: $(find "$out" -type f | wc -l) files, $(du -sk "$out" | cut -f1) KiB"
 }
 site out/web build-web/NejiKikaku --first-frame
 if [[ $tests == ON ]]; then
-  site out/web-test build-web/web-test/NejiKikaku
-  site out/web-table build-web/web-table/NejiKikaku --first-frame
+  site out/web-test build-web/web-test/NejiKikaku --first-frame-of out/web
+  site out/web-table build-web/web-table/NejiKikaku --first-frame-of out/web
 fi

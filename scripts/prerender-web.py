@@ -6,11 +6,13 @@ elements over when it starts (nejiDom.create in src/ui/web/WebGlue.js).
     prerender-web.py SITE-FOLDER
 
 What the saved frame holds, and how it differs from the live page:
-- every element the program made, numbered in the order it made them (data-neji), without
-  its id (a page's scripts and tests know the program is there when its ids are);
+- every element the program made, under the key it made it with (data-neji: the control's
+  name and the element's part), without its id (a page's scripts and tests know the program is
+  there when its ids are); an element made without a key, which the program would not take
+  over, is an error;
 - the fields' texts and the radio buttons' states as attributes;
 - the elements' styles as rules of the style sheet (the page's Content-Security-Policy allows
-  no style attribute in the markup), for [data-neji="N"]; they stop applying when the
+  no style attribute in the markup), for [data-neji="KEY"]; they stop applying when the
   program takes the element over and removes its number;
 - the drawing as its file beside the page (copied there), at single size: a screen that
   shows the double-size one gets it from the program when it takes over (a srcset would
@@ -45,7 +47,9 @@ SAVE = r"""
 const app = document.getElementById('neji-app');
 const rules = [];
 const pictures = [];
+const unkeyed = [];
 for (const e of app.querySelectorAll('*')) {
+  if (!e.dataset.neji) unkeyed.push(e.localName);
   if (e.localName === 'input') {
     if (e.type === 'radio' || e.type === 'checkbox') e.toggleAttribute('checked', e.checked);
     else e.setAttribute('value', e.value);
@@ -66,7 +70,7 @@ if (app.hasAttribute('style')) {
 }
 app.setAttribute('inert', '');
 app.setAttribute('aria-busy', 'true');
-return {html: app.outerHTML, css: rules.join('\n'), pictures: pictures};
+return {html: app.outerHTML, css: rules.join('\n'), pictures: pictures, unkeyed: unkeyed};
 """
 
 
@@ -106,6 +110,8 @@ def main():
         if driver.execute_script("const d = document.getElementById('neji-message'); return !!(d && d.open)"):
             raise SystemExit("prerender-web: the program started with an error box")
         saved = driver.execute_script(SAVE)
+        if saved["unkeyed"]:
+            raise SystemExit("prerender-web: elements without a key: %s" % ", ".join(saved["unkeyed"]))
     finally:
         driver.quit()
         httpd.shutdown()
@@ -130,7 +136,7 @@ def main():
     index = os.path.join(site, "index.html")
     with open(index, encoding="utf-8") as f:
         page = f.read()
-    empty = '<main id="neji-app"></main>'
+    empty = '<div id="neji-app"></div>'
     if empty not in page:
         raise SystemExit("prerender-web: index.html has no empty " + empty)
     with open(index, "w", encoding="utf-8") as f:

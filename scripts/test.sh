@@ -21,8 +21,9 @@
 #                 form tests run under node, its backend and end-to-end tests in headless
 #                 Chromium (tests/ui/web/run_web_tests.sh: the scenario table with real keys,
 #                 commits, clipboard, wheel and clicks, then the accessibility tree, error box,
-#                 double-size drawing, phone layout, colours and focus ring, an update on the
-#                 same origin, the first frame before the program, offline after the server
+#                 double-size drawing, phone layout, zoom and text sizes, touch, colours and
+#                 focus ring, updates on the same origin (types, storage, two tabs), the first
+#                 frame before the program, a start that cannot be, offline after the server
 #                 stops);
 #   package       the Debian package (scripts/package.sh), packed from the tested tree, checked
 #                 by lintian (no error, no warning), its AppStream description and desktop

@@ -7,5 +7,7 @@
 int main()
 {
     static TApplication* app = new TApplication(u"NejiKikaku");
-    return RunProgram(*app, [] { return CreateWebBackend(); });
+    const int code = RunProgram(*app, [] { return CreateWebBackend(); });
+    EndWebStart();
+    return code;
 }

@@ -55,11 +55,6 @@ void TImage::ApplyAutoSize()
     if (FAutoSize && FPicture.Graphic()) SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
 }
 
-namespace {
-
-// The picture "name@2x.ext" beside the picture "name.ext", if the program has one: the same
-// drawing at twice the size, for scaled displays. One of any other size would be shown
-// out of place, so it is an error.
 std::shared_ptr<const TGraphic> DoubleSizePicture(const std::string& name, const TGraphic& picture)
 {
     const size_t dot = name.rfind('.');
@@ -69,11 +64,9 @@ std::shared_ptr<const TGraphic> DoubleSizePicture(const std::string& name, const
     auto doubleSize = std::make_shared<TJPEGImage>();
     doubleSize->LoadFromLastingBytes(bytes);
     if (doubleSize->Width() != 2 * picture.Width() || doubleSize->Height() != 2 * picture.Height())
-        throw TBadValue{doubleName + " is not twice the size of the picture"};
+        throw Exception(UnicodeString::FromUtf8(doubleName + " is not twice the size of the picture"));
     return doubleSize;
 }
-
-}  // namespace
 
 void TImage::DefineProperties(TLayoutProperties& p)
 {
@@ -83,7 +76,12 @@ void TImage::DefineProperties(TLayoutProperties& p)
         const std::string name = v.AsString().ToUtf8();
         auto picture = std::make_shared<TJPEGImage>();
         picture->LoadFromLastingBytes(ResourceOrThrow(name));  // compiled in: read where they are
-        auto doubleSize = DoubleSizePicture(name, *picture);
+        std::shared_ptr<const TGraphic> doubleSize;
+        try {
+            doubleSize = DoubleSizePicture(name, *picture);
+        } catch (const Exception& e) {
+            throw TBadValue{e.Message().ToUtf8()};  // a load error, with the layout's line
+        }
         c.SetPicture(std::move(picture), std::move(doubleSize));
     });
 }

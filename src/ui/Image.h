@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 class TImage : public TControl {
@@ -45,3 +46,9 @@ private:
     bool FFailed = false;
     std::exception_ptr FUnreported;
 };
+
+// The picture resource "name@2x.ext" beside the picture resource "name.ext" that picture was
+// loaded from, if the program has one: the same drawing at twice the size, for scaled
+// displays; nullptr where there is none. Throws Exception when it is no picture or not twice
+// the size (it would be shown out of place).
+std::shared_ptr<const TGraphic> DoubleSizePicture(const std::string& name, const TGraphic& picture);

@@ -1,14 +1,30 @@
 #include "ui/web/WebBackend.h"
 
+#include "base/Resources.h"
+#include "picture/JPEGImage.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
+#include "ui/Image.h"
 #include "ui/web/WebDom.h"
 #include "ui/web/WebPeers.h"
 
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
+
+bool& StartEnded()
+{
+    static bool ended = false;
+    return ended;
+}
 
 // The error and message box: a modal <dialog> with the application's title, the text and an
 // OK button. The page cannot wait for it, so ShowMessageBox returns at once; the dialog keeps
@@ -35,32 +51,32 @@ private:
         FDialog.SetAttr("id", "neji-message");
         FDialog.SetAttr("aria-labelledby", "neji-message-title");
         FDialog.SetAttr("aria-describedby", "neji-message-text");
-        FDialog.SetStyle("font", "13px \"Tahoma\", \"Yu Gothic UI\", \"Meiryo UI\", \"Noto Sans CJK JP\", \"IPAGothic\", sans-serif");
-        FDialog.AddStyles("min-width: 240px; max-width: min(480px, 90vw); padding: 0");
+        FDialog.SetStyle("font", "0.8125rem \"Tahoma\", \"Yu Gothic UI\", \"Meiryo UI\", \"Noto Sans CJK JP\", \"IPAGothic\", sans-serif");
+        FDialog.AddStyles("min-width: min(15rem, 90vw); max-width: min(30rem, 90vw); padding: 0");
         // A heading below the page's own (the program's name, the page's one h1).
         FTitle = TDomNode::Create("h2");
         FTitle.SetAttr("id", "neji-message-title");
-        FTitle.AddStyles("font: inherit; margin: 0; padding: 6px 10px");
+        FTitle.AddStyles("font: inherit; margin: 0; padding: 0.375rem 0.625rem");
         FDialog.Append(FTitle);
         FBody = TDomNode::Create("div");
-        FBody.AddStyles("display: flex; gap: 12px; align-items: flex-start; padding: 16px 14px");
+        FBody.AddStyles("display: flex; gap: 0.75rem; align-items: flex-start; padding: 1rem 0.875rem");
         FIcon = TDomNode::Create("span");
         FIcon.SetAttr("aria-hidden", "true");
         FIcon.SetAttr("class", "neji-message-icon");
-        FIcon.AddStyles("flex: none; width: 32px; height: 32px; border-radius: 50%; font: bold 20px sans-serif; display: flex; align-items: center; justify-content: center");
+        FIcon.AddStyles("flex: none; width: 2rem; height: 2rem; border-radius: 50%; font: bold 1.25rem sans-serif; display: flex; align-items: center; justify-content: center");
         FBody.Append(FIcon);
         FText = TDomNode::Create("p");
         FText.SetAttr("id", "neji-message-text");
-        FText.AddStyles("margin: 6px 0 0 0; white-space: pre-wrap; overflow-wrap: anywhere");
+        FText.AddStyles("margin: 0.375rem 0 0 0; white-space: pre-wrap; overflow-wrap: anywhere");
         FBody.Append(FText);
         FDialog.Append(FBody);
         auto buttons = TDomNode::Create("form");
         buttons.SetAttr("method", "dialog");
-        buttons.AddStyles("margin: 0; padding: 8px 10px; text-align: right");
+        buttons.AddStyles("margin: 0; padding: 0.5rem 0.625rem; text-align: right");
         FOk = TDomNode::Create("button");
         FOk.SetAttr("id", "neji-message-ok");
         FOk.SetText(u"OK");
-        FOk.SetStyle("min-width", "75px");
+        FOk.SetStyle("min-width", "4.6875rem");
         buttons.Append(FOk);
         FDialog.Append(buttons);
         TDomNode::Body().Append(FDialog);
@@ -117,7 +133,8 @@ public:
         form.SelectFirst();
         // The page is the one window, shown now: the form becomes active once, here.
         Guarded([&] { form.UserActivated(); });
-        EndTakeOver();
+        EndTakeOver(true);
+        StartEnded() = true;
     }
 
     // The browser runs the event loop; it goes on after main returns.
@@ -156,7 +173,49 @@ private:
     bool FApple = PageOnApplePlatform();
 };
 
+// The images of control and its children that show the picture of the bytes single.
+void ImagesShowing(TControl& control, std::span<const std::uint8_t> single, std::vector<TImage*>& found)
+{
+    if (auto* image = dynamic_cast<TImage*>(&control)) {
+        const auto* jpeg = dynamic_cast<const TJPEGImage*>(image->Picture().Graphic());
+        if (jpeg && !image->Picture().DoubleSize() && jpeg->Bytes().data() == single.data()) found.push_back(image);
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(&control))
+        for (TControl* child : win->Controls()) ImagesShowing(*child, single, found);
+}
+
 }  // namespace
 
+// A double-size picture (name@2x.ext) that the page fetched once the program had started, so
+// that it did not hold up the start on a slow link: copied to data (size bytes, freed here).
+// The images that show name.ext show it from now on; one that is not a picture twice the size
+// is an error, shown in the message box.
+extern "C" EMSCRIPTEN_KEEPALIVE void neji_add_double_size(const char* name, unsigned char* data, int size)
+{
+    Guarded([&] {
+        std::vector<std::uint8_t> bytes(data, data + std::max(size, 0));
+        std::free(std::exchange(data, nullptr));
+        const std::string doubleName = name ? name : "";
+        const size_t at = doubleName.rfind("@2x");
+        if (at == std::string::npos) return;
+        AddResource(doubleName, std::move(bytes));
+        const std::string single = doubleName.substr(0, at) + doubleName.substr(at + 3);
+        const auto singleBytes = LookupResource(single);
+        if (singleBytes.empty() || !Application || !Application->MainForm()) return;
+        std::vector<TImage*> images;
+        ImagesShowing(*Application->MainForm(), singleBytes, images);
+        for (TImage* image : images)
+            Guarded([&] { image->SetPicture(image->Picture().SharedGraphic(), DoubleSizePicture(single, *image->Picture().Graphic())); });
+    });
+    std::free(data);
+}
+
 std::unique_ptr<TBackend> CreateWebBackend() { return std::make_unique<TWebBackend>(); }
+
+void EndWebStart()
+{
+    if (StartEnded()) return;
+    StartEnded() = true;
+    EndTakeOver(false);
+}
 

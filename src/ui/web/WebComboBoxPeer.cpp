@@ -26,10 +26,10 @@ public:
     {
         const UnicodeString id = UnicodeString(u"neji-") + box.Name();
         FListId = id + u"-list";
-        Attach(TDomNode::Create("div"), parent);
+        Attach(TDomNode::Create("div", PartKey()), parent);
         Element().SetAttr("class", "neji-combo");
 
-        FInput = TDomNode::Create("input");
+        FInput = TDomNode::Create("input", PartKey("input"));
         FInput.SetAttr("type", "text");
         FInput.SetAttr("id", id);
         FInput.SetAttr("role", "combobox");
@@ -46,7 +46,7 @@ public:
 
         // The button opens the list for the mouse and touch, and for a screen reader on a touch
         // screen (named as the box, out of the tab order); the keyboard has Alt+Down and F4.
-        FButton = TDomNode::Create("button");
+        FButton = TDomNode::Create("button", PartKey("button"));
         FButton.SetAttr("type", "button");
         FButton.SetAttr("tabindex", "-1");
         FButton.SetAttr("aria-controls", FListId);
@@ -57,7 +57,7 @@ public:
         FButton.SetStyle("width", Px(kButtonWidth));
         Element().Append(FButton);
 
-        FList = TDomNode::Create("ul");
+        FList = TDomNode::Create("ul", PartKey("list"));
         FList.SetAttr("role", "listbox");
         FList.SetAttr("id", FListId);
         FList.SetAttr("tabindex", "-1");
@@ -86,10 +86,16 @@ public:
         // The focus stays in the text while the mouse works the button and the list.
         Listen(FButton, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
         Listen(FList, "mousedown", [](const TDomEvent& e) { e.PreventDefault(); });
-        Listen(FButton, "click", [this](const TDomEvent&) {
-            if (!FInput.IsFocused()) FInput.Focus();
+        // A finger's tap opens the list and leaves the focus where it is: in the text, a phone
+        // would raise its keyboard over the list. A tap anywhere else then closes it again.
+        Listen(FButton, "click", [this](const TDomEvent& e) {
+            if (e.String("pointerType") != u"touch" && !FInput.IsFocused()) FInput.Focus();
             Guarded([&] { FBox.UserDropDown(!FBox.DroppedDown()); });
         });
+        Listen(TDomNode::Document(), "pointerdown", [this](const TDomEvent& e) {
+            if (FBox.DroppedDown() && !FInput.IsFocused() && !e.TargetWithin(Element()))
+                Guarded([&] { FBox.UserDropDown(false); });
+        }, true);
         Listen(FList, "click", [this](const TDomEvent& e) {
             const int index = e.TargetOption();
             if (index >= 0) Guarded([&] { FBox.UserListClick(index); });
@@ -139,7 +145,7 @@ private:
         FOptions.clear();
         FList.SetText(u"");
         for (int i = 0; i < Count(); ++i) {
-            TDomNode option = TDomNode::Create("li");
+            TDomNode option = TDomNode::Create("li", PartKey(("option-" + std::to_string(i)).c_str()));
             option.SetAttr("role", "option");
             option.SetAttr("id", OptionId(i));
             option.SetAttr("data-option", std::to_string(i).c_str());

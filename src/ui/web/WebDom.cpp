@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,13 +14,16 @@
 // ---- the page's side (the objects live in nejiDom, WebGlue.js)
 
 // clang-format off
-EM_JS(int, neji_create, (const char* tag), { return nejiDom.keep(nejiDom.create(UTF8ToString(tag))); });
-EM_JS(void, neji_end_take_over, (), { nejiDom.endTakeOver(); });
+EM_JS(int, neji_create, (const char* tag, const char16_t* key, int length), {
+    return nejiDom.keep(nejiDom.create(UTF8ToString(tag), nejiDom.text(key, length)));
+});
+EM_JS(void, neji_end_take_over, (int started), { nejiDom.endTakeOver(!!started); });
 EM_JS(int, neji_by_id, (const char* id), {
     var e = document.getElementById(UTF8ToString(id));
     return e ? nejiDom.keep(e) : 0;
 });
 EM_JS(int, neji_body, (), { return nejiDom.keep(document.body); });
+EM_JS(int, neji_document, (), { return nejiDom.keep(document); });
 EM_JS(void, neji_release, (int h), { nejiDom.release(h); });
 EM_JS(void, neji_append, (int parent, int child), { nejiDom.get(parent).appendChild(nejiDom.get(child)); });
 EM_JS(void, neji_remove, (int h), { nejiDom.get(h).remove(); });
@@ -77,6 +81,10 @@ EM_JS(void, neji_event_set_transfer, (int e, const char16_t* text, int length), 
 EM_JS(void, neji_event_prevent, (int e), { nejiDom.get(e).preventDefault(); });
 EM_JS(void, neji_event_stop, (int e), { nejiDom.get(e).stopPropagation(); });
 EM_JS(int, neji_event_target_is, (int e, int h), { return nejiDom.get(e).target === nejiDom.get(h) ? 1 : 0; });
+EM_JS(int, neji_event_target_within, (int e, int h), {
+    var t = nejiDom.get(e).target;
+    return t instanceof Node && nejiDom.get(h).contains(t) ? 1 : 0;
+});
 EM_JS(int, neji_event_option, (int e), {
     var t = nejiDom.get(e).target;
     var o = t && t.closest ? t.closest('[data-option]') : null;
@@ -149,15 +157,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void neji_dom_event(int id, int event)
     }
 }
 
-// A file the page fetched for the program (the double-size drawings), handed over before
-// main: the page copied its bytes to data (size bytes, freed here) and its name to name.
-extern "C" EMSCRIPTEN_KEEPALIVE void neji_add_resource(const char* name, unsigned char* data, int size)
-{
-    std::vector<std::uint8_t> bytes(data, data + (size > 0 ? size : 0));
-    std::free(data);
-    AddResource(name, std::move(bytes));
-}
-
 extern "C" EMSCRIPTEN_KEEPALIVE void neji_dom_later(int id)
 {
     auto node = LaterActions().extract(id);
@@ -183,9 +182,13 @@ TDomNode& TDomNode::operator=(TDomNode&& other) noexcept
     return *this;
 }
 
-TDomNode TDomNode::Create(const char* tag) { return TDomNode(neji_create(tag)); }
+TDomNode TDomNode::Create(const char* tag, const UnicodeString& key)
+{
+    return TDomNode(neji_create(tag, key.c_str(), key.Length()));
+}
 TDomNode TDomNode::ById(const char* id) { return TDomNode(neji_by_id(id)); }
 TDomNode TDomNode::Body() { return TDomNode(neji_body()); }
+TDomNode TDomNode::Document() { return TDomNode(neji_document()); }
 void TDomNode::Append(const TDomNode& child) const { neji_append(FHandle, child.FHandle); }
 void TDomNode::Remove() const { neji_remove(FHandle); }
 void TDomNode::SetAttr(const char* name, const UnicodeString& value) const
@@ -246,6 +249,10 @@ void TDomEvent::SetTransferText(const UnicodeString& text) const
 void TDomEvent::PreventDefault() const { neji_event_prevent(FHandle); }
 void TDomEvent::StopPropagation() const { neji_event_stop(FHandle); }
 bool TDomEvent::TargetIs(const TDomNode& node) const { return neji_event_target_is(FHandle, node.Handle()) != 0; }
+bool TDomEvent::TargetWithin(const TDomNode& node) const
+{
+    return neji_event_target_within(FHandle, node.Handle()) != 0;
+}
 int TDomEvent::TargetOption() const { return neji_event_option(FHandle); }
 
 TDomListener::TDomListener(const TDomNode& node, const char* type, std::function<void(const TDomEvent&)> handler,
@@ -269,7 +276,18 @@ void DomLater(std::function<void()> action)
     neji_later(id);
 }
 
-std::string Px(int pixels) { return std::to_string(pixels) + "px"; }
+std::string Px(int pixels)
+{
+    // In rem, a sixteenth each, written exactly: 20 pixels are 1.25rem.
+    const long long magnitude = pixels < 0 ? -static_cast<long long>(pixels) : pixels;
+    std::string text = (pixels < 0 ? "-" : "") + std::to_string(magnitude / 16);
+    if (const long long sixteenths = magnitude % 16) {
+        std::string fraction = std::to_string(10000 + sixteenths * 625).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + "rem";
+}
 
 std::string CssColor(TColor color)
 {
@@ -290,26 +308,38 @@ std::string CssColor(TColor color)
     return text;
 }
 
-std::string CssFont(const TFont& font)
+namespace {
+
+// The font shorthand with the font's size in pixels at the browser's default text size,
+// written by size.
+std::string FontShorthand(const TFont& font, std::string (*size)(int pixels))
 {
     // A negative height is the character height, which is what CSS sizes a font by; a
     // positive one is the cell, about a fifth more.
-    const int size = font.Height < 0 ? -font.Height : font.Height > 0 ? font.Height * 5 / 6 : 13;
+    const long long height = font.Height;
+    const long long pixels = height < 0 ? -height : height > 0 ? height * 5 / 6 : 13;
     std::string css;
     if (font.Style & static_cast<TFontStyles>(TFontStyle::fsItalic)) css += "italic ";
     if (font.Style & static_cast<TFontStyles>(TFontStyle::fsBold)) css += "bold ";
     std::string name;
     for (char16_t c : font.Name.view())
         if (c != u'"' && c != u'\\' && c != u';' && c != u'{' && c != u'}') name += static_cast<char>(c < 0x80 ? c : '_');
-    css += std::to_string(size) + "px \"" + name + "\", \"Tahoma\", \"Yu Gothic UI\", \"Meiryo UI\", \"Meiryo\", " +
-           "\"Hiragino Sans\", \"Noto Sans CJK JP\", \"IPAGothic\", \"IPAexGothic\", sans-serif";
+    css += size(static_cast<int>(std::min<long long>(pixels, 1 << 20))) + " \"" + name + "\", \"Tahoma\", \"Yu Gothic UI\", " +
+           "\"Meiryo UI\", \"Meiryo\", \"Hiragino Sans\", \"Noto Sans CJK JP\", \"IPAGothic\", \"IPAexGothic\", sans-serif";
     return css;
 }
 
+std::string PlainPx(int pixels) { return std::to_string(pixels) + "px"; }
+
+}  // namespace
+
+std::string CssFont(const TFont& font) { return FontShorthand(font, Px); }
+
+// Measured at the pixel size: the layout's sizes are pixels at the default text size.
 TTextSize MeasureTextInPage(const TFont& font, const UnicodeString& text)
 {
     int out[2] = {0, 0};
-    neji_measure(CssFont(font).c_str(), text.c_str(), text.Length(), out);
+    neji_measure(FontShorthand(font, PlainPx).c_str(), text.c_str(), text.Length(), out);
     return {out[0], out[1]};
 }
 
@@ -324,7 +354,7 @@ double DevicePixelRatio() { return neji_device_pixel_ratio(); }
 
 bool PageOnApplePlatform() { return neji_apple_platform() != 0; }
 
-void EndTakeOver() { neji_end_take_over(); }
+void EndTakeOver(bool started) { neji_end_take_over(started ? 1 : 0); }
 
 void SetDocumentTitle(const UnicodeString& title) { neji_set_title(title.c_str(), title.Length()); }
 

@@ -24,12 +24,15 @@ public:
     TDomNode(const TDomNode&) = delete;
     TDomNode& operator=(const TDomNode&) = delete;
 
-    // A new element of tag, not yet in the document; while the program takes over the page's
-    // first frame (see EndTakeOver), the element of that frame made in the same place.
-    static TDomNode Create(const char* tag);
+    // A new element of tag, not yet in the document. With a key (the control's name and the
+    // element's part of it, unique in the page), while the program takes over the page's first
+    // frame (see EndTakeOver), the element of that frame made under the same key, if it is one
+    // of tag; an element without a key is always made new.
+    static TDomNode Create(const char* tag, const UnicodeString& key = UnicodeString());
     // document.getElementById(id); empty when there is none.
     static TDomNode ById(const char* id);
     static TDomNode Body();
+    static TDomNode Document();
 
     int Handle() const { return FHandle; }
     explicit operator bool() const { return FHandle != 0; }
@@ -77,6 +80,8 @@ public:
     void StopPropagation() const;
     // The event's target is node.
     bool TargetIs(const TDomNode& node) const;
+    // The event's target is node or lies inside it.
+    bool TargetWithin(const TDomNode& node) const;
     // The number in the data-option attribute of the event's target, or of the nearest
     // element around it that has one; -1 when none has.
     int TargetOption() const;
@@ -115,8 +120,10 @@ public:
 
 // CSS for the window library's values.
 std::string CssColor(TColor color);
-// The font shorthand: pixel size and the family, "Tahoma" then Japanese fallbacks.
+// The font shorthand: the size (see Px) and the family, "Tahoma" then Japanese fallbacks.
 std::string CssFont(const TFont& font);
+// A length of the layout, in pixels at the browser's default text size: written in rem, so that
+// the window grows with a larger default text size as its text does.
 std::string Px(int pixels);
 
 TTextSize MeasureTextInPage(const TFont& font, const UnicodeString& text);
@@ -127,8 +134,10 @@ double DevicePixelRatio();
 bool PageOnApplePlatform();
 void SetDocumentTitle(const UnicodeString& title);
 // The page's first frame, written into index.html by the build from what the program made
-// there, is the program's now: what it did not take goes, and the form takes input.
-void EndTakeOver();
+// there, is the program's now: what it did not take goes, and the form takes input. started
+// false: the program could not make its form (its message box says why), and the page says
+// that it cannot be used instead of showing a form that would never answer.
+void EndTakeOver(bool started);
 // Makes img show the picture in bytes (of the given MIME type): the bytes go to the element
 // in a data: URL, so the page decodes them in place, with no object to register or release.
 void ShowPictureBytes(const TDomNode& img, std::span<const std::uint8_t> bytes, const char* type);

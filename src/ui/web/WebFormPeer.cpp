@@ -20,7 +20,7 @@ public:
             TDomNode::Body().Append(FHolder);
         }
         FHolder.AddStyles("position: relative; overflow: hidden");
-        auto element = TDomNode::Create("div");
+        auto element = TDomNode::Create("div", PartKey());
         element.SetAttr("id", UnicodeString(u"neji-") + form.Name());
         // A region of the page named by the form's caption.
         element.SetAttr("role", "region");

@@ -12,37 +12,42 @@ var nejiDom = {
   },
   get: function (handle) { return nejiDom.objects[handle]; },
   // The page's first frame (index.html, made by scripts/prerender-web.py from what the program
-  // made at its start): its elements are numbered in the order the program created them, and
-  // the program, which creates them in the same order again, takes each over instead of
-  // making a new one. The build's run numbers them (nejiPrerendering).
-  created: 0,
+  // made at its start): each of its elements carries the key the program made it under (the
+  // control's name and the element's part, data-neji), and the program, asking for an element
+  // under that key again, takes it over instead of making a new one. An element asked for
+  // without a key (the message box), or under a key the frame does not have, is made new,
+  // whatever the order in which the program makes them. The build's run marks every element it
+  // makes with its key (nejiPrerendering).
   firstFrame: null,
-  create: function (tag) {
+  create: function (tag, key) {
     if (!nejiDom.firstFrame) {
       nejiDom.firstFrame = new Map();
-      document.querySelectorAll('[data-neji]').forEach(function (e) { nejiDom.firstFrame.set(e.dataset.neji, e); });
+      document.querySelectorAll('#neji-app [data-neji]').forEach(function (e) { nejiDom.firstFrame.set(e.dataset.neji, e); });
     }
-    var number = String(++nejiDom.created);
-    var element = nejiDom.firstFrame.get(number);
-    if (element && element.localName === tag) nejiDom.firstFrame.delete(number);
+    var element = key ? nejiDom.firstFrame.get(key) : null;
+    if (element && element.localName === tag) nejiDom.firstFrame.delete(key);
     else element = document.createElement(tag);
-    if (window.nejiPrerendering) element.dataset.neji = number;
+    if (window.nejiPrerendering && key) element.dataset.neji = key;
     return element;
   },
-  endTakeOver: function () {
+  // started: whether the program has its form. One that could not make it (an error at its
+  // start, which its message box tells) leaves no first frame that looks as if it would work.
+  endTakeOver: function (started) {
     if (window.nejiPrerendering) return;
     (nejiDom.firstFrame || new Map()).forEach(function (e) { e.remove(); });
     nejiDom.firstFrame = new Map();
-    // Without their numbers the first frame's style rules no longer apply: the program's own
+    // Without their keys the first frame's style rules no longer apply: the program's own
     // styles (the same) are the elements' now.
-    document.querySelectorAll('[data-neji]').forEach(function (e) { e.removeAttribute('data-neji'); });
-    var app = document.getElementById('neji-app');
-    if (app) {
-      app.removeAttribute('inert');
-      app.removeAttribute('aria-busy');
+    document.querySelectorAll('#neji-app [data-neji]').forEach(function (e) { e.removeAttribute('data-neji'); });
+    // The names of the double-size drawings that came (start.js asks the service worker to
+    // keep them).
+    if (started) window['nejiDrawnFiles'] = nejiDom.fetchDrawings();
+    if (window.nejiStart) {
+      window.nejiStart.ready(started);
+    } else {
+      var app = document.getElementById('neji-app');
+      if (app) app.removeAttribute('inert');
     }
-    // When the form took input from here on (bench/web/bench_web.py reads it).
-    if (performance.mark) performance.mark('neji-ready');
   },
   release: function (handle) {
     if (handle > 0 && nejiDom.objects[handle] !== undefined) {
@@ -136,53 +141,39 @@ var nejiDom = {
 // The double-size drawings are files of the site beside the module (nejiPageResources, made
 // by the build). Only a display of nejiDoubleSizeRatio device pixels per CSS pixel or more
 // shows them (the build writes the scale from which the program's UseDoubleSizePicture
-// chooses them): there they are fetched at once, while the module arrives, and handed to the program before its
-// main runs; elsewhere they are never fetched. One that cannot be had, or has not come within
-// a few seconds (a server that stalls), leaves the program with the single-size drawing, as a
-// program built without it.
-if ((window.devicePixelRatio || 1) >= nejiDoubleSizeRatio && nejiPageResources.length) {
-  var nejiPageFiles = Promise.all(nejiPageResources.map(function (name) {
+// chooses them): there they are fetched once the program has started, so that they do not
+// hold up its start on a slow link, and handed to it as they come (the drawing shown so far is
+// the single-size one); elsewhere they are never fetched. One that cannot be had, or has not
+// come within a few seconds (a server that stalls), leaves the single-size drawing.
+nejiDom.fetchDrawings = function () {
+  if ((window.devicePixelRatio || 1) < nejiDoubleSizeRatio || !nejiPageResources.length) return Promise.resolve([]);
+  return Promise.all(nejiPageResources.map(function (name) {
     var options = AbortSignal.timeout ? {signal: AbortSignal.timeout(5000)} : {};
     return fetch(name, options).then(function (response) {
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
       return response.arrayBuffer();
     }).then(function (buffer) {
-      return {name: name, bytes: new Uint8Array(buffer)};
-    }, function (error) {
+      var bytes = new Uint8Array(buffer);
+      var label = new TextEncoder().encode(name);
+      var namePointer = _malloc(label.length + 1);
+      var data = _malloc(Math.max(1, bytes.length));
+      if (!namePointer || !data) {  // no memory for it
+        _free(namePointer);
+        _free(data);
+        return null;
+      }
+      HEAPU8.set(label, namePointer);
+      HEAPU8[namePointer + label.length] = 0;
+      HEAPU8.set(bytes, data);
+      try {
+        Module['_neji_add_double_size'](namePointer, data, bytes.length);  // frees data
+      } finally {
+        _free(namePointer);
+      }
+      return name;
+    }).catch(function (error) {
       console.warn('The drawing ' + name + ' could not be fetched:', error);
       return null;
     });
-  }));
-  // The names of those that came (start.js asks the service worker to keep them).
-  window['nejiDrawnFiles'] = nejiPageFiles.then(function (files) {
-    return files.filter(Boolean).map(function (file) { return file.name; });
-  });
-  Module['preRun'] = [].concat(Module['preRun'] || [], function () {
-    addRunDependency('neji-page-files');
-    nejiPageFiles.then(function (files) {
-      // The program starts whatever happens here: at worst without a double-size drawing.
-      try {
-        files.forEach(function (file) {
-          if (!file) return;
-          var name = new TextEncoder().encode(file.name);
-          var namePointer = _malloc(name.length + 1);
-          var data = _malloc(Math.max(1, file.bytes.length));
-          if (!namePointer || !data) {  // no memory for it
-            _free(namePointer);
-            _free(data);
-            return;
-          }
-          HEAPU8.set(name, namePointer);
-          HEAPU8[namePointer + name.length] = 0;
-          HEAPU8.set(file.bytes, data);
-          Module['_neji_add_resource'](namePointer, data, file.bytes.length);  // frees data
-          _free(namePointer);
-        });
-      } catch (error) {
-        console.warn('The double-size drawings could not be handed to the program:', error);
-      } finally {
-        removeRunDependency('neji-page-files');
-      }
-    });
-  });
-}
+  })).then(function (names) { return names.filter(Boolean); });
+};

@@ -23,7 +23,7 @@ class TImagePeer : public TWebPeer {
 public:
     TImagePeer(TImage& image, const TDomNode& parent) : TWebPeer(image), FImage(image)
     {
-        auto img = TDomNode::Create("img");
+        auto img = TDomNode::Create("img", PartKey());
         img.SetAttr("draggable", "false");
         img.SetAttr("class", "neji-image");
         img.AddStyles("pointer-events: none; user-select: none");
@@ -72,6 +72,14 @@ private:
         const bool doubleSize = UseDoubleSizePicture(DevicePixelRatio()) && FImage.Picture().DoubleSize();
         const auto graphic = FImage.Prepared(DevicePixelRatio(), [](const TGraphic& g) { CheckPicture(g); });
         Report();
+        if (!graphic && FImage.Picture().Graphic()) {
+            // A picture that failed is not drawn, as on the desktop; nor the first frame's file
+            // in its place.
+            Element().RemoveAttr("src");
+            FFirstFrameSource = false;
+            FShown = nullptr;
+            return;
+        }
         if (!graphic || graphic.get() == FShown) return;
         const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic.get());
         if (!jpeg || jpeg->Empty()) return;

@@ -12,12 +12,12 @@ public:
     TLabeledEditPeer(TLabeledEdit& edit, const TDomNode& parent) : TWebPeer(edit), FEdit(edit)
     {
         const UnicodeString id = UnicodeString(u"neji-") + edit.Name();
-        FLabel = TDomNode::Create("label");
+        FLabel = TDomNode::Create("label", PartKey("label"));
         FLabel.SetAttr("for", id);
         FLabel.SetAttr("class", "neji-edit-label");
         FLabel.AddStyles("position: absolute; white-space: nowrap; line-height: 1.2");
         parent.Append(FLabel);
-        auto input = TDomNode::Create("input");
+        auto input = TDomNode::Create("input", PartKey());
         input.SetAttr("type", "text");
         input.SetAttr("id", id);
         input.SetAttr("autocomplete", "off");

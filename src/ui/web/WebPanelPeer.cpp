@@ -21,14 +21,14 @@ class TPanelPeer : public TWebPeer {
 public:
     TPanelPeer(TPanel& panel, const TDomNode& parent) : TWebPeer(panel), FPanel(panel)
     {
-        Attach(TDomNode::Create("div"), parent);
+        Attach(TDomNode::Create("div", PartKey()), parent);
         Element().SetAttr("class", "neji-panel");
         // The children are placed on the client area, inside the bevel.
-        FClient = TDomNode::Create("div");
+        FClient = TDomNode::Create("div", PartKey("client"));
         FClient.SetAttr("class", "neji-client");
         FClient.AddStyles("position: absolute; overflow: hidden");
         Element().Append(FClient);
-        FCaption = TDomNode::Create("span");
+        FCaption = TDomNode::Create("span", PartKey("caption"));
         FCaption.SetAttr("class", "neji-panel-caption");
         FCaption.AddStyles("position: absolute; inset: 0; display: flex; align-items: center; justify-content: center; pointer-events: none");
         FClient.Append(FCaption);

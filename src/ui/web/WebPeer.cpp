@@ -20,6 +20,12 @@ void TWebPeer::Attach(TDomNode element, const TDomNode& parent)
     parent.Append(FElement);
 }
 
+UnicodeString TWebPeer::PartKey(const char* part) const
+{
+    if (FControl.Name().IsEmpty()) return UnicodeString();
+    return part ? FControl.Name() + u"." + UnicodeString::FromUtf8(part) : FControl.Name();
+}
+
 void TWebPeer::Listen(const TDomNode& node, const char* type, std::function<void(const TDomEvent&)> handler,
                       bool capture)
 {

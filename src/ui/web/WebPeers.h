@@ -40,6 +40,10 @@ public:
     void Changed(TChange what) final;
     // Mirrors every part of the control's state.
     void MirrorAll();
+    // The key under which the page's first frame holds one of the peer's elements (see
+    // TDomNode::Create): the control's name, with the part's name for any element other than
+    // the control's own (the control's name alone). None for a control without a name.
+    UnicodeString PartKey(const char* part = nullptr) const;
 
 protected:
     // Takes element as the peer's own, appended to parent (the container of the control's

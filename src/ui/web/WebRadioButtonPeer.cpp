@@ -12,16 +12,16 @@ class TRadioButtonPeer : public TWebPeer {
 public:
     TRadioButtonPeer(TRadioButton& button, const TDomNode& parent) : TWebPeer(button), FButton(button)
     {
-        auto label = TDomNode::Create("label");
+        auto label = TDomNode::Create("label", PartKey());
         label.SetAttr("class", "neji-radio");
         label.AddStyles("display: flex; align-items: center; gap: 4px; cursor: default; white-space: nowrap");
         Attach(std::move(label), parent);
-        FInput = TDomNode::Create("input");
+        FInput = TDomNode::Create("input", PartKey("input"));
         FInput.SetAttr("type", "radio");
         FInput.SetAttr("id", UnicodeString(u"neji-") + button.Name());
         FInput.AddStyles("margin: 0; width: 1em; height: 1em; flex: none");
         Element().Append(FInput);
-        FCaption = TDomNode::Create("span");
+        FCaption = TDomNode::Create("span", PartKey("caption"));
         Element().Append(FCaption);
         // The browser has checked the input already; the control decides, and the whole group
         // is shown again.

@@ -13,16 +13,16 @@ class TRadioGroupPeer : public TWebPeer {
 public:
     TRadioGroupPeer(TRadioGroup& group, const TDomNode& parent) : TWebPeer(group), FGroup(group)
     {
-        auto frame = TDomNode::Create("div");
+        auto frame = TDomNode::Create("div", PartKey());
         frame.SetAttr("role", "radiogroup");
         frame.SetAttr("class", "neji-group");
         Attach(std::move(frame), parent);
         Element().SetStyle("pointer-events", "none");
-        FFrame = TDomNode::Create("div");
+        FFrame = TDomNode::Create("div", PartKey("frame"));
         FFrame.SetAttr("class", "neji-group-frame");
         FFrame.AddStyles("position: absolute; inset: 0.6em 0 0 0");
         Element().Append(FFrame);
-        FLegend = TDomNode::Create("span");
+        FLegend = TDomNode::Create("span", PartKey("caption"));
         FLegend.SetAttr("class", "neji-group-caption");
         FLegend.AddStyles("position: absolute; left: 8px; top: 0; padding: 0 2px; line-height: 1.2; background-color: inherit");
         FLegend.SetAttr("id", LegendId());

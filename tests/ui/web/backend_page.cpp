@@ -30,5 +30,6 @@ int main()
     } catch (const Exception& e) {
         app->ShowException(e);
     }
+    EndWebStart();
     return 0;
 }

@@ -10,8 +10,10 @@ table (tests/scenarios), replayed with real input by web_scenarios.py on TABLE-S
 window's behaviour, which every program shares. Then what is the page's own: its start, its
 list's button and scrolling, the browser's own undo, the clipboard's plumbing, the drawings
 at each scale, the accessibility tree (Chromium's, read through the DevTools protocol), the
-error box, the layout and a phone's width, working offline. Keys and clicks go through
-chromedriver or the protocol, as the protocol's trusted input events.
+error box (also at the start), the layout at a phone's width, at every zoom and text size and
+on touch screens, a start that cannot be, updates and the service worker's storage, working
+offline. Keys, clicks and taps go through chromedriver or the protocol, as the protocol's
+trusted input events.
 
 Prints one PASS/FAIL/SKIP line per case, the number of table cases run and skipped, and then
 "N passed, M failed"; exits 1 on a failure.
@@ -75,21 +77,36 @@ class QuietServer(socketserver.ThreadingTCPServer):
 
 
 class HoldingHandler(QuietHandler):
-    """Holds back the answer for one file until an event is set (a module that takes long to come)."""
+    """Holds back the answer for one file until an event is set (a module that takes long to
+    come), gives files another type than their own, and counts the requests for each path."""
     held = None  # (file name, threading.Event)
+    types = {}  # file name: the Content-Type to send instead
+    requests = None  # path: how many times it was asked for
 
     def do_GET(self):
-        if self.held and self.path.split("?")[0].endswith("/" + self.held[0]):
+        path = self.path.split("?")[0]
+        if self.requests is not None:
+            self.requests[path] = self.requests.get(path, 0) + 1
+        if self.held and path.endswith("/" + self.held[0]):
             self.held[1].wait(scaled(60))
         super().do_GET()
+
+    def guess_type(self, path):
+        name = os.path.basename(path) or "index.html"
+        if os.path.isdir(path):
+            name = "index.html"
+        return self.types.get(name) or super().guess_type(path)
 
 
 class Server:
     """A static server of one folder on a free port of 127.0.0.1, in a thread; hold = (file
-    name, event) keeps that file back until the event is set."""
+    name, event) keeps that file back until the event is set, types = {file name: type} sends
+    those files with another type; requests counts what was asked for, by path."""
 
-    def __init__(self, folder, hold=None):
-        handler = functools.partial(type("Handler", (HoldingHandler,), {"held": hold}), directory=folder)
+    def __init__(self, folder, hold=None, types=None):
+        self.requests = {}
+        handler = functools.partial(type("Handler", (HoldingHandler,), {
+            "held": hold, "types": types if types is not None else {}, "requests": self.requests}), directory=folder)
         socketserver.TCPServer.allow_reuse_address = True
         self.httpd = QuietServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
@@ -312,7 +329,7 @@ def case_open_list_ends(p):
 
 def case_wheel_scrolls_page(p):
     """The wheel over the focused size box scrolls the page and leaves the size alone."""
-    p.open(viewport=(700, 300))
+    p.open(viewport=(500, 520))
     p.focus_box_by_tab()
     x, y = p.js("const r = document.getElementById('neji-cboxTapSize').getBoundingClientRect();"
                 " return [r.left + r.width / 2, r.top + r.height / 2];")
@@ -463,7 +480,8 @@ def case_double_size(p):
     p.open()
     assert p.js(double_size) == [], p.js(double_size)
     p.open(ratio=2)
-    p.wait(lambda: p.js("return document.querySelector('img').complete"), "the drawing")
+    p.wait(lambda: p.js("const i = document.querySelector('img'); return i.complete && i.naturalWidth === 1120"),
+           "the double-size drawing")
     size = p.js("const i = document.querySelector('img');"
                 " return [i.naturalWidth, i.naturalHeight, i.getBoundingClientRect().width];")
     assert size == [1120, 820, 560], size
@@ -545,6 +563,14 @@ def phone_geometry(p):
 def case_phone_layout(p):
     """Narrower or lower than the window: the controls flow, large enough to touch, the drawing and
     the three values on the first screen, nothing scrolled sideways; and the page still works."""
+    touch(p, True)
+    try:
+        phone_layout(p)
+    finally:
+        touch(p, False)
+
+
+def phone_layout(p):
     for name, viewport, beside in PHONE_VIEWPORTS:
         p.open(viewport=viewport)
         p.wait(lambda: p.js("return document.querySelector('img:not([hidden])').complete"), "the drawing")
@@ -620,7 +646,7 @@ def case_shot_m10_nut(p):
 
 def case_offline(p):
     """After the first visit the page works with its server gone, also after a reload, served from
-    the site's cache by the browser's own routes."""
+    the site's cache."""
     server = Server(p.site)
     try:
         p.open(server.url)
@@ -635,14 +661,29 @@ def case_offline(p):
     p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
     assert p.d.title == "ネジ規格", p.d.title
     p.wait(lambda: p.js("return document.querySelector('img').naturalWidth") == 560, "the drawing offline")
-    # The page and the module came from the cache without the worker's script being run for them.
-    sources = p.js("return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
-                   ".filter((e) => /(\\/|NejiKikaku\\.(js|wasm))$/.test(e.name))"
-                   ".map((e) => [e.name.split('/').pop(), e.workerMatchedSourceType])")
-    assert sorted(sources) == [["", "cache"], ["NejiKikaku.js", "cache"], ["NejiKikaku.wasm", "cache"]], sources
     p.focus_box_by_tab()
     p.keys("M", "8")
     p.expect(text="M8×1.25", m="8", d="13", h="8")
+
+
+def cache_names(p):
+    """The names of the origin's caches (without opening one, which would make it anew were it
+    deleted meanwhile)."""
+    return p.d.execute_async_script("const done = arguments[arguments.length - 1];"
+                                    " caches.keys().then((k) => done(k.filter((n) => n.startsWith('neji-kikaku-'))),"
+                                    " (e) => done(String(e)));")
+
+
+def has_cache(p, name):
+    return p.d.execute_async_script("const done = arguments[arguments.length - 1];"
+                                    " caches.has(arguments[0]).then(done, () => done(false));", name)
+
+
+def worker_settled(p):
+    """Whether the page's registration has an active worker and none installing or waiting."""
+    return p.d.execute_async_script("""const done = arguments[arguments.length - 1];
+        navigator.serviceWorker.getRegistration().then((r) => done(!!(r && r.active && !r.installing && !r.waiting)),
+                                                       () => done(false));""")
 
 
 def cache_contents(p):
@@ -687,30 +728,60 @@ def date_back(folder, seconds):
             os.utime(os.path.join(base, f), (when, when))
 
 
-def make_second_version(site, folder):
-    """A copy of the site as a next build would be: a marker in the page and in the module's
-    script (which a page of the first version lacks), its worker sealed again."""
+def site_build(folder):
+    """The build a site's page says it is of."""
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+        return re.search(r'<meta name="neji-build" content="([0-9a-z]+)">', f.read()).group(1)
+
+
+def make_second_version(site, folder, build="0000000000000002"):
+    """A copy of the site as a next build would be: another build in the page, in the module's
+    script and in the module (which a page of the first version lacks), a caption of its own,
+    its worker sealed again."""
     shutil.copytree(site, folder)
-    index = os.path.join(folder, "index.html")
-    with open(index, encoding="utf-8") as f:
-        text = f.read()
-    with open(index, "w", encoding="utf-8") as f:
-        f.write(text.replace("</head>", '<meta name="neji-build" content="v2">\n</head>', 1))
-    with open(os.path.join(folder, "NejiKikaku.js"), "a", encoding="utf-8") as f:
-        f.write("\nwindow.nejiBuild = 'v2';\n")
+    old = site_build(site).encode()
+    assert len(old) == len(build), old
+    for name in ("index.html", "NejiKikaku.js", "NejiKikaku.wasm"):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        assert old in data, name
+        data = data.replace(old, build.encode())
+        if name == "index.html":
+            data = data.replace("ネジ規格 1.".encode(), "ネジ規格 2.".encode())
+        with open(path, "wb") as f:
+            f.write(data)
     subprocess.run(["bash", os.path.join(ROOT, "scripts", "seal-web.sh"), folder], check=True)
 
 
 def page_build(p):
-    """Which build the page and its module's script came from: 'v1', 'v2', or a mix."""
-    return p.js("""const meta = document.querySelector('meta[name="neji-build"]');
-        const page = meta ? meta.content : 'v1', module = window.nejiBuild || 'v1';
-        return page === module ? page : 'page ' + page + ', module ' + module;""")
+    """Which build the page and its module came from: the build's id, or a mix."""
+    return p.js("""const meta = document.querySelector('meta[name="neji-build"]').content;
+        const script = window.nejiModuleBuild, module = window.nejiStart && nejiStart.moduleBuild;
+        return meta === script && meta === module ? meta : 'page ' + meta + ', script ' + script + ', module ' + module;""")
+
+
+UPDATES = [
+    # name, types the server sends instead (file name: type), the storage the browser allows
+    ("as it should be", {}, None),
+    ("the new page sent as text/plain", {"index.html": "text/plain"}, None),
+    # Where the browser allows room for one version only, the new one comes from the network (the
+    # old cache goes once its page has gone; the browser gives its room back only later).
+    ("room for one version only (1.1 MB)", {}, 1100000),
+]
 
 
 def case_update(p):
     """A new version on the server reaches a returning user by the second load, whole, even
-    where the browser's HTTP cache holds the old files; then only its bytes are kept, offline too."""
+    where the browser's HTTP cache holds the old files, where the server sends the page with a
+    wrong type, and where the browser has room for one version only; only the files that changed
+    are downloaded (where there is room for both); then only its bytes are kept, each with its
+    type, offline too."""
+    for name, types, quota in UPDATES:
+        update(p, name, types, quota)
+
+
+def update(p, name, types, quota):
     work = tempfile.mkdtemp(prefix="neji-update-")
     served = os.path.join(work, "site")
     v2 = os.path.join(work, "v2")
@@ -718,44 +789,135 @@ def case_update(p):
     shutil.copytree(p.site, served)
     # Files dated a month back: the browser takes its HTTP cache's copies as fresh for days.
     date_back(served, 30 * 86400)
-    server = Server(served)
+    sent_as = {}
+    server = Server(served, types=sent_as)
+    if quota:
+        p.cdp("Storage.overrideQuotaForOrigin", {"origin": server.url.rstrip("/"), "quotaSize": quota})
     try:
         p.open(server.url)
         p.wait(lambda: p.js("return !!navigator.serviceWorker.controller") or (p.d.refresh() or False),
                "the service worker to control the page", timeout=20)
         v1_cache = cache_name(p.site)
-        p.wait(lambda: list(cache_contents(p)) == [v1_cache], "the first version's cache")
-        assert page_build(p) == "v1", page_build(p)
+        p.wait(lambda: cache_names(p) == [v1_cache], "the first version's cache")
+        v1, v2_build = site_build(p.site), site_build(v2)
+        assert page_build(p) == v1, (name, page_build(p))
 
         # The second version replaces the first on the server, its files a minute old.
         shutil.rmtree(served)
         shutil.copytree(v2, served)
         date_back(served, 60)
+        sent_as.update(types)
+        server.requests.clear()
         v2_cache = cache_name(v2)
         assert v2_cache != v1_cache
         loads = []
-        for _ in range(2):
+        # The first load still comes from the first version's cache, which stays while that page
+        # is open (without room for both, the new version waits without a cache of its own); the
+        # second is the new version, and the old cache goes.
+        for cached in ([v1_cache] if quota else [v1_cache, v2_cache], [v2_cache]):
             p.d.refresh()
             p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
             loads.append(page_build(p))
-            p.wait(lambda: list(cache_contents(p)) == [v2_cache], "the second version's cache alone", timeout=45)
-        assert loads[-1] == "v2" and all(b in ("v1", "v2") for b in loads), "the loads showed %r" % loads
+            # (Without room, the new worker notes what the browser allows: then it is active.)
+            p.wait(lambda: sorted(cache_names(p)) == sorted(cached) and worker_settled(p) and
+                   (not quota or has_cache(p, v2_cache.replace("neji-kikaku-", "neji-storage-limit-"))),
+                   "%s: the caches %r, the new worker active" % (name, cached), timeout=45)
+        assert loads[-1] == v2_build and all(b in (v1, v2_build) for b in loads), "%s: the loads showed %r" % (name, loads)
 
         want = {path: digest for path, digest in site_digests(v2).items() if "@2x" not in path and path != "sw.js"}
-        got = cache_contents(p)[v2_cache]
-        assert got == want, "cached, not as on the server: %r" % sorted(
-            set(got.items()) ^ set(want.items()))
+        if quota:
+            no_download_each_visit(p, server, name)
+            p.focus_box_by_tab()
+            p.keys("M", "8")
+            p.expect(text="M8×1.25", m="8", d="13", h="8")
+            return
+        p.wait(lambda: cache_contents(p).get(v2_cache) == want, "%s: the second version's files" % name)
+        kept_types = cache_types(p, v2_cache)
+        assert kept_types[""] == kept_types["index.html"] == "text/html; charset=utf-8", (name, kept_types)
+        assert kept_types["NejiKikaku.wasm"] == "application/wasm", (name, kept_types)
+        if not quota:
+            v1_digests = site_digests(p.site)
+            unchanged = {"/" + path for path, digest in want.items() if v1_digests.get(path) == digest}
+            fetched = set(server.requests) & unchanged
+            assert not fetched, "%s: files that did not change were downloaded again: %r" % (name, sorted(fetched))
     finally:
         server.stop()
+        if quota:
+            shutil.rmtree(work, ignore_errors=True)
     try:
         p.d.refresh()
         p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
-        assert page_build(p) == "v2", page_build(p)
+        assert page_build(p) == v2_build and p.js("return document.contentType") == "text/html", (name, page_build(p))
         p.focus_box_by_tab()
         p.keys("M", "8")
         p.expect(text="M8×1.25", m="8", d="13", h="8")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def no_download_each_visit(p, server, name):
+    """Two more visits: each asks the server for no file more than once (the page's own loads),
+    and the page works."""
+    for _ in range(2):
+        server.requests.clear()
+        p.d.refresh()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
+        p.wait(lambda: worker_settled(p), "the worker")
+        time.sleep(1)  # what the worker would fetch after the page's start
+        twice = {path: n for path, n in server.requests.items() if n > 1}
+        assert not twice, "%s: asked for more than once in a visit: %r" % (name, twice)
+
+
+def case_small_quota(p):
+    """Where the browser allows the site too little room for its files (200 kB), the worker
+    installs without a cache, the page works from the network, and no visit downloads the site
+    again for an install that cannot end."""
+    server = Server(p.site)
+    try:
+        p.cdp("Storage.overrideQuotaForOrigin", {"origin": server.url.rstrip("/"), "quotaSize": 200000})
+        p.open(server.url)
+        p.wait(lambda: worker_settled(p), "the worker", timeout=20)
+        no_download_each_visit(p, server, "200 kB")
+        assert not any(cache_contents(p).get(n) for n in cache_names(p)), cache_contents(p)
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+    finally:
+        server.stop()
+
+
+def case_cleared_cache(p):
+    """The site's cache cleared alone (the browser's storage settings): the next visit fills it
+    again, and the page works offline after it."""
+    server = Server(p.site)
+    want = {path: d for path, d in site_digests(p.site).items() if "@2x" not in path and path != "sw.js"}
+    try:
+        p.open(server.url)
+        p.wait(lambda: worker_settled(p) and cache_contents(p).get(cache_name(p.site)) == want, "the cache", timeout=20)
+        p.d.execute_async_script("const done = arguments[arguments.length - 1];"
+                                 " caches.keys().then((k) => Promise.all(k.map((n) => caches.delete(n)))).then(done);")
+        assert cache_names(p) == []
+        p.d.refresh()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form")
+        p.wait(lambda: cache_contents(p).get(cache_name(p.site)) == want, "the cache filled again", timeout=20)
+    finally:
+        server.stop()
+    p.d.refresh()
+    p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form offline")
+    p.focus_box_by_tab()
+    p.keys("M", "8")
+    p.expect(text="M8×1.25", m="8", d="13", h="8")
+
+
+def cache_types(p, name):
+    """{path: Content-Type} of what a cache holds."""
+    return p.d.execute_async_script("""const done = arguments[arguments.length - 1];
+        caches.open(arguments[0]).then(async (cache) => {
+          const out = {};
+          for (const request of await cache.keys())
+            out[new URL(request.url).pathname.slice(1)] = (await cache.match(request)).headers.get('Content-Type');
+          return out;
+        }).then(done, (e) => done(String(e)));""", name)
 
 
 def case_offline_double_size(p):
@@ -1048,13 +1210,18 @@ FIRST_FRAME = """
       rects: fields.concat(radios, [image]).map(rect),
       focus: document.activeElement === document.body ? 'body' : document.activeElement.id,
       counts: [fields.length, radios.length, app.querySelectorAll('img').length, document.querySelectorAll('[data-neji]').length],
+      busyWord: (() => { const s = document.getElementById('neji-status');
+                         return s && s.getClientRects().length ? s.textContent : null; })(),
+      nudged: document.getElementById('neji-status').classList.contains('neji-nudge'),
+      opacity: fields.concat(radios).map((f) => +getComputedStyle(f).opacity),
     };"""
 
 
 def case_first_frame(p):
     """Before the program has come the page shows the window's first state, painted from the page
-    itself and taking no input; the program then takes those elements over where they stand, and
-    nothing clicked or typed before it came is applied."""
+    itself and taking no input, and says so (faded, 読み込み中, which stands out at a tap or a key);
+    the program then takes those elements over where they stand, and nothing clicked or typed
+    before it came is applied."""
     released = threading.Event()
     server = Server(p.site, hold=("NejiKikaku.wasm", released))
     try:
@@ -1074,10 +1241,13 @@ def case_first_frame(p):
         early = p.js(FIRST_FRAME)
         assert early["texts"] == before["texts"] and early["checked"] == before["checked"], early
         assert early["focus"] == "body", early
+        # Refused where it shows: the form faded, 読み込み中 over it, standing out for the input.
+        assert before["busyWord"] == "読み込み中…" and early["busyWord"] == "読み込み中…", early
+        assert early["nudged"] and max(early["opacity"]) < 1, early
         released.set()
         p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the program")
         after = p.js(FIRST_FRAME)
-        assert not after["busy"], after
+        assert not after["busy"] and after["busyWord"] is None and min(after["opacity"]) == 1, after
         assert after["counts"] == [4, 2, 2, 0], "elements made anew or left over: %r" % after["counts"]
         for was, now in zip(before["rects"], after["rects"]):
             assert all(abs(a - b) < 0.5 for a, b in zip(was, now)), "moved at the takeover: %r → %r" % (was, now)
@@ -1102,6 +1272,461 @@ def case_no_third_party_requests(p):
     logs = [e["message"] for e in p.d.get_log("browser")]
     bad = [m for m in logs if "Content Security Policy" in m or "Refused" in m or "error" in m.lower()]
     assert not bad, bad
+
+
+# ---- the start: before the program is there, and when it cannot start
+
+def notice(p):
+    """The page's notice when the program cannot start, and what is left of the form."""
+    return p.js("""const n = [...document.querySelectorAll('[role="alert"]')].find((e) => e.offsetParent !== null);
+        const app = document.getElementById('neji-app');
+        const shown = (e) => !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+        return {text: n ? n.textContent : null, lang: n ? n.closest('[lang]').lang : null,
+                button: n ? [...n.querySelectorAll('button')].map((b) => b.textContent) : [],
+                formShown: shown(app) && [...app.querySelectorAll('input')].some(shown),
+                busyShown: shown(document.getElementById('neji-status'))};""")
+
+
+def fresh_copy(site, change=None):
+    """A copy of the site in a folder of its own (to serve from a new origin), changed by change(folder)."""
+    folder = os.path.join(tempfile.mkdtemp(prefix="neji-site-"), "site")
+    shutil.copytree(site, folder)
+    if change:
+        change(folder)
+    return folder
+
+
+def cut_module(folder):
+    """The module as a half-finished upload leaves it: its first 200,000 bytes."""
+    path = os.path.join(folder, "NejiKikaku.wasm")
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path, "wb") as f:
+        f.write(data[:200000])
+
+
+# The page's limit for a start, in the page's own timer; a case shortens it to this.
+SLOW_START_MS = 20000
+SHORT_START = ("(() => { const wait = window.setTimeout; window.setTimeout = (f, ms, ...a) =>"
+               " wait(f, ms === %d ? 300 : ms, ...a); })();" % SLOW_START_MS)
+
+CANNOT_START = [
+    # name, how (JavaScript off, URLs blocked, a changed copy, a script run first), what the notice says
+    ("JavaScript off", {"no_script": True}, "JavaScript が必要です"),
+    ("the program's script blocked", {"blocked": ["*NejiKikaku.js"]}, "起動できませんでした"),
+    ("the module blocked", {"blocked": ["*NejiKikaku.wasm"]}, "起動できませんでした"),
+    ("the module cut short", {"change": cut_module}, "起動できませんでした"),
+    ("no WebAssembly", {"first": "delete window.WebAssembly;"}, "WebAssembly に対応した"),
+]
+
+
+def case_cannot_start(p):
+    """When the program cannot start, the page says so in Japanese, as an alert, with what to do,
+    and no form is left that looks as if it would answer."""
+    for name, how, says in CANNOT_START:
+        folder = fresh_copy(p.site, how.get("change"))
+        server = Server(folder)
+        scripts = []
+        try:
+            if how.get("no_script"):
+                p.cdp("Emulation.setScriptExecutionDisabled", {"value": True})
+            if how.get("blocked"):
+                p.cdp("Network.enable")
+                p.cdp("Network.setBlockedURLs", {"urls": how["blocked"]})
+            if how.get("first"):
+                scripts.append(p.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": how["first"]})["identifier"])
+            p.d.get(server.url)
+            p.wait(lambda: (p.js("return document.readyState") == "complete" and notice(p)["text"]) if not how.get("no_script")
+                   else True, "the notice", timeout=20)
+            got = notice(p) if not how.get("no_script") else None
+            if how.get("no_script"):
+                # Without scripts the page can be read but not asked: the browser's accessibility tree.
+                alerts = [n for n in p.ax_nodes() if n["role"] == "alert"]
+                texts = " ".join(n["name"] for n in p.ax_nodes() if n["role"] in ("StaticText", "paragraph"))
+                assert alerts and says in texts, "%s: %r %r" % (name, alerts, texts)
+                shown = [n for n in p.ax_nodes() if n["role"] in ("radio", "combobox", "textbox")]
+                assert not shown, "%s: the form is there: %r" % (name, shown)
+            else:
+                assert says in got["text"] and got["lang"] == "ja", (name, got)
+                assert not got["formShown"] and not got["busyShown"], (name, got)
+                if "WebAssembly" not in says:
+                    assert got["button"] == ["再読み込み"], (name, got)
+                    assert "再読み込み" in got["text"], (name, got)
+            p.screenshot(p.shots, "web-cannot-start-%s.png" % re.sub(r"\W+", "-", name))
+        finally:
+            p.cdp("Emulation.setScriptExecutionDisabled", {"value": False})
+            if how.get("blocked"):
+                p.cdp("Network.setBlockedURLs", {"urls": []})
+                p.cdp("Network.disable")
+            for identifier in scripts:
+                p.cdp("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+            server.stop()
+            shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+
+
+def case_slow_start(p):
+    """A start that takes longer than the page's limit: the page says so and offers a reload; a
+    program that comes after all still takes the form over, and the notice goes."""
+    released = threading.Event()
+    server = Server(p.site, hold=("NejiKikaku.wasm", released))
+    script = p.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": SHORT_START})["identifier"]
+    try:
+        p.d.get(server.url)
+        p.wait(lambda: notice(p)["text"], "the notice of a slow start")
+        got = notice(p)
+        assert "時間がかかっています" in got["text"] and got["button"] == ["再読み込み"], got
+        assert not got["formShown"], got
+        released.set()
+        p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the program")
+        p.wait(lambda: not notice(p)["text"], "the notice to go")
+        p.focus_box_by_tab()
+        p.keys("M", "8")
+        p.expect(text="M8×1.25", m="8", d="13", h="8")
+    finally:
+        released.set()
+        p.cdp("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+        server.stop()
+
+
+def damage_drawing(name, how):
+    """A change of a site copy: the drawing file name damaged, its compressed data cut short
+    (its header whole), or its header itself broken."""
+    def change(folder):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        data = data[:len(data) // 2] + b"\xff\xd9" if how == "cut" else data[:40] + b"\0" * 200
+        with open(path, "wb") as f:
+            f.write(data)
+    return change
+
+
+BOX_WHOLE = """
+    const d = document.getElementById('neji-message');
+    const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+    const text = document.getElementById('neji-message-text'), ok = document.getElementById('neji-message-ok');
+    const owned = [...document.querySelectorAll('[aria-owns]')].flatMap((e) => e.getAttribute('aria-owns').split(/\\s+/))
+      .filter((id) => id && !document.getElementById(id));
+    const app = document.getElementById('neji-app');
+    return {open: d.open, modal: d.matches(':modal'), inside: [...d.querySelectorAll('input, label, img, [role]')].map((e) => e.localName),
+            text: text.textContent, textRect: r(text), okRect: r(ok), boxRect: r(d),
+            scrolls: d.scrollHeight > d.clientHeight + 1 || d.scrollWidth > d.clientWidth + 1,
+            view: [innerWidth, innerHeight], unowned: owned, focus: document.activeElement.id,
+            form: !!document.getElementById('neji-cboxTapSize'), busy: !!(app && app.inert)};"""
+
+STARTUP_ERROR_BOXES = [
+    # name, the site (the test page's program has a damaged drawing), a change, the scale,
+    # whether an error box comes, whether the form works behind it
+    ("the drawing damaged, at 1x", "test", None, 1, True, True),
+    ("the double-size drawing cut short, at 2x", "site", damage_drawing("bolt@2x.jpg", "cut"), 2, True, True),
+    ("the double-size drawing's header broken, at 2x", "site", damage_drawing("bolt@2x.jpg", "header"), 2, True, True),
+    ("the double-size drawing's header broken, at 1x", "site", damage_drawing("bolt@2x.jpg", "header"), 1, False, True),
+]
+
+
+def case_startup_error_box(p):
+    """An error while the program starts (a damaged drawing) shows the error box whole, as at any
+    other time: its title, text and OK inside it, nothing of the form; the form behind works, or,
+    where the program could not make it, the page says it cannot be used."""
+    for name, which, change, ratio, box, works in STARTUP_ERROR_BOXES:
+        folder = fresh_copy(p.test_site if which == "test" else p.site, change)
+        server = Server(folder)
+        try:
+            p.cdp("Emulation.setDeviceMetricsOverride", {"width": 700, "height": 760, "deviceScaleFactor": ratio, "mobile": False})
+            p.d.get(server.url)
+            if box:
+                p.wait(lambda: p.js("const d = document.getElementById('neji-message'); return d && d.open"),
+                       "the error box", timeout=20)
+            else:
+                p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the form", timeout=20)
+                time.sleep(0.5)
+                assert not p.js("return !!document.getElementById('neji-message')"), name + ": an error box"
+                p.focus_box_by_tab()
+                p.keys("M", "8")
+                p.expect(text="M8×1.25", m="8")
+                continue
+            g = p.js(BOX_WHOLE)
+            where = "%s: %r" % (name, g)
+            assert g["modal"] and g["inside"] == [] and not g["scrolls"], where
+            assert g["text"].startswith(("The JPEG picture is damaged", "The picture is not a valid JPEG image")), where
+            assert g["textRect"][3] <= g["okRect"][1], "the OK button over the text, " + where
+            assert all(a >= b - 0.5 for a, b in zip(g["okRect"][:2], g["boxRect"][:2])) and \
+                all(a <= b + 0.5 for a, b in zip(g["okRect"][2:], g["boxRect"][2:])), "OK outside the box, " + where
+            assert g["boxRect"][2] <= g["view"][0] and g["boxRect"][3] <= g["view"][1], where
+            assert not g["unowned"] and g["focus"] == "neji-message-ok" and not g["busy"], where
+            # The accessibility tree: a dialog named by its title, every field named.
+            nodes = p.ax_nodes()
+            assert [n for n in nodes if n["role"] == "dialog" and n["name"] == "Nejikikaku"], name
+            unnamed = [n["role"] for n in nodes if n["role"] in ("textbox", "combobox", "radio", "button") and not n["name"]]
+            assert not unnamed, "%s: unnamed %r" % (name, unnamed)
+            p.screenshot(p.shots, "web-startup-error-%s.png" % re.sub(r"\W+", "-", name))
+            p.keys(Keys.ENTER)
+            p.wait(lambda: not p.js("return document.getElementById('neji-message').open"), "the box to close")
+            if works:
+                assert g["form"], where
+                p.expect(focus="neji-rbtnBolt", labels=BOLT_LABELS)
+                p.el("rbtnNut").click()
+                p.expect(nut=True, labels=NUT_LABELS)
+            else:
+                got = notice(p)
+                assert not g["form"] and "起動できませんでした" in got["text"] and not got["formShown"], (name, got)
+        finally:
+            server.stop()
+            shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+    p.cdp("Emulation.clearDeviceMetricsOverride")
+
+
+# ---- every zoom and text size
+
+LAYOUT = """
+    const r = (e) => { const b = e.getBoundingClientRect(); return {l: b.left, t: b.top, r: b.right, b: b.bottom, w: b.width, h: b.height}; };
+    const id = (n) => document.getElementById('neji-' + n);
+    const label = (n) => document.querySelector('label[for="neji-' + n + '"]');
+    // A caption's words, each on one line: the words of its text and how many lines each takes.
+    const words = (e) => {
+      const out = [];
+      for (const node of [...e.childNodes].concat([...e.querySelectorAll('*')].flatMap((c) => [...c.childNodes])))
+        if (node.nodeType === 3) {
+          let at = 0;
+          for (const word of node.data.split(' ')) {
+            if (word) {
+              const range = document.createRange();
+              range.setStart(node, at);
+              range.setEnd(node, at + word.length);
+              const lines = new Set([...range.getClientRects()].filter((q) => q.width > 0).map((q) => Math.round(q.top)));
+              out.push([word, lines.size]);
+            }
+            at += word.length + 1;
+          }
+        }
+      return out;
+    };
+    const captions = [...document.querySelectorAll('#neji-app label, .neji-group-caption')].filter((e) => e.textContent.trim());
+    const fields = ['leditM', 'leditD', 'leditH'].map((n) => id(n));
+    const box = id('cboxTapSize');
+    return {
+      view: [document.documentElement.clientWidth, innerHeight], scrollWidth: document.documentElement.scrollWidth,
+      words: captions.flatMap(words), fields: fields.map(r), boxFrame: r(box.parentElement), boxInput: r(box),
+      button: r(box.parentElement.querySelector('button')),
+      // A value is readable when it fits into its field, in a font of 12 pixels or more.
+      values: fields.concat([box]).map((f) => [f.value, f.scrollWidth <= f.clientWidth + 1, parseFloat(getComputedStyle(f).fontSize)]),
+      radios: ['rbtnBolt', 'rbtnNut'].map((n) => r(id(n).parentElement)), group: r(document.querySelector('[role="radiogroup"]')),
+      drawing: r(document.querySelector('#neji-app img:not([hidden])')), panel: r(document.querySelector('.neji-panel')),
+      captionFont: parseFloat(getComputedStyle(label('leditM')).fontSize),
+    };"""
+
+
+def inside(a, b, slack=0.5):
+    return a["l"] >= b["l"] - slack and a["t"] >= b["t"] - slack and a["r"] <= b["r"] + slack and a["b"] <= b["b"] + slack
+
+
+def overlap(a, b):
+    return min(a["r"], b["r"]) - max(a["l"], b["l"]) > 0.5 and min(a["b"], b["b"]) - max(a["t"], b["t"]) > 0.5
+
+
+ZOOMS = [
+    # name, viewport in CSS pixels, device pixels per CSS pixel, the browser's default text size
+    ("200 % zoom of 1280×900", (640, 450), 2, 16),
+    ("400 % zoom of 1280×900", (320, 225), 4, 16),
+    ("320 CSS pixels wide", (320, 640), 1, 16),
+    ("a phone on its side, 640×360", (640, 360), 2, 16),
+    ("a small phone on its side, 568×320", (568, 320), 2, 16),
+    ("text of 24 pixels at 1280×900", (1280, 900), 1, 24),
+    ("text of 32 pixels at 1280×900", (1280, 900), 1, 32),
+    ("text of 24 pixels on a phone, 390×844", (390, 844), 3, 24),
+    ("text of 32 pixels on a phone, 390×844", (390, 844), 3, 32),
+]
+
+
+def case_zoom_and_text_size(p):
+    """At 200 and 400 % zoom, 320 pixels wide, a phone on its side and a larger default text size:
+    no sideways scroll, every caption on one line or wrapped between whole words, every value
+    readable, every control inside its frame and none over another, the text as large as the
+    browser's default asks; and the fields stand still when the kind changes."""
+    try:
+        for name, viewport, ratio, text in ZOOMS:
+            p.cdp("Page.setFontSizes", {"fontSizes": {"standard": text, "fixed": 13}})
+            p.open(viewport=viewport, ratio=ratio)
+            p.focus_box_by_tab()
+            p.keys("M", "6", "4")
+            p.wait(lambda: p.js("return [...document.querySelectorAll('#neji-app img')].every((i) => i.hidden || i.complete)"),
+                   "the drawing")
+            shots = {}
+            for kind in ("rbtnBolt", "rbtnNut"):
+                p.el(kind).click()
+                g = p.js(LAYOUT)
+                where = "%s, %s: %r" % (name, kind, g)
+                assert g["scrollWidth"] <= g["view"][0], "sideways scroll, " + where
+                split = [w for w, lines in g["words"] if lines != 1]
+                assert not split, "%s: words broken over lines %r" % (where, split)
+                assert all(fits and size >= 12 for _, fits, size in g["values"]), "a value unreadable, " + where
+                assert g["captionFont"] >= text * 0.99, "the text is not the browser's size, " + where
+                for rect in g["radios"]:
+                    assert inside(rect, g["group"]), "a kind outside its frame, " + where
+                assert not overlap(*g["radios"]), "the kinds overlap, " + where
+                assert inside(g["button"], g["boxFrame"]) and inside(g["boxInput"], g["boxFrame"]), where
+                controls = g["fields"] + g["radios"] + [g["boxFrame"]]
+                assert not any(overlap(c, g["drawing"]) for c in controls), "a control over the drawing, " + where
+                assert all(inside(c, g["panel"]) for c in controls), "a control outside the window, " + where
+                shots[kind] = g
+                p.screenshot(p.shots, "web-zoom-%s-%s.png" % (re.sub(r"\W+", "-", name), kind[4:]))
+            moved = [(a, b) for a, b in zip(shots["rbtnBolt"]["fields"] + [shots["rbtnBolt"]["boxFrame"]],
+                                             shots["rbtnNut"]["fields"] + [shots["rbtnNut"]["boxFrame"]])
+                     if abs(a["t"] - b["t"]) > 0.5 or abs(a["l"] - b["l"]) > 0.5]
+            assert not moved, "%s: the kind switch moves the fields %r" % (name, moved)
+    finally:
+        p.cdp("Page.setFontSizes", {"fontSizes": {"standard": 16, "fixed": 13}})
+
+
+TOUCH_SCREENS = [
+    # name, viewport, whether the controls flow (the box then 44 pixels high)
+    ("a phone upright, 390×844", (390, 844), True),
+    ("a tablet, 768×1024", (768, 1024), False),
+    ("a phone on its side, 844×390", (844, 390), True),
+]
+
+
+def touch(p, enabled):
+    p.cdp("Emulation.setTouchEmulationEnabled", {"enabled": enabled, "maxTouchPoints": 5 if enabled else 1})
+
+
+def tap(p, element_id=None, point=None):
+    """A finger's tap on an element's middle (or a point), as the protocol's touch events."""
+    if point is None:
+        point = p.js("const b = document.getElementById(arguments[0]).getBoundingClientRect();"
+                     " return [b.left + b.width / 2, b.top + b.height / 2];", element_id)
+    x, y = point
+    p.cdp("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    p.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def case_touch_targets(p):
+    """On a touch screen, whatever its size, the targets are large: the list button 44 pixels
+    wide, the list's entries 44 high, the radio buttons 24; where the controls flow, the box's
+    text itself 44 high. A tap on the button opens the list without focusing the text (no
+    keyboard over the list); a tap on an entry chooses it, a tap elsewhere closes the list."""
+    touch(p, True)
+    try:
+        for name, viewport, flows in TOUCH_SCREENS:
+            p.open(viewport=viewport, ratio=2)
+            button_id = "neji-cboxTapSize-button"
+            p.js("document.getElementById('neji-cboxTapSize').parentElement.querySelector('button').id = arguments[0]", button_id)
+            g = p.js("""const s = (e) => e.getBoundingClientRect();
+                const box = document.getElementById('neji-cboxTapSize');
+                return {button: s(box.parentElement.querySelector('button')).width, input: s(box).height,
+                        radio: s(document.getElementById('neji-rbtnBolt')).width,
+                        ring: getComputedStyle(document.activeElement).outlineStyle};""")
+            assert g["button"] >= 44 and g["radio"] >= 24, (name, g)
+            assert not flows or g["input"] >= 44, (name, g)
+            # The focus the program gives at its start shows no ring on a touch screen.
+            assert g["ring"] == "none", (name, g)
+            tap(p, button_id)
+            p.expect(expanded="true", focus="neji-rbtnBolt")
+            height = p.js("return document.getElementById('neji-cboxTapSize-list-0').getBoundingClientRect().height")
+            assert height >= 44, (name, height)
+            p.js("document.getElementById('neji-cboxTapSize-list-5').scrollIntoView({block: 'nearest'})")
+            tap(p, "neji-cboxTapSize-list-5")
+            p.expect(text="M10×1.5", m="10", d="16", h="10", expanded="false")
+            tap(p, button_id)
+            p.expect(expanded="true")
+            tap(p, point=(5, p.js("return innerHeight") - 5))
+            p.expect(expanded="false", listHidden=True, text="M10×1.5")
+            p.screenshot(p.shots, "web-touch-%dx%d.png" % viewport)
+    finally:
+        touch(p, False)
+
+
+def case_focus_ring_from_first_key(p):
+    """The focus the program gives ボルト at its start shows no ring until a key is pressed; from
+    then on the keyboard's focus has its ring."""
+    ring = "return getComputedStyle(document.activeElement).outlineStyle"
+    p.expect(focus="neji-rbtnBolt")
+    assert p.js(ring) == "none", p.js(ring)
+    p.keys(Keys.TAB)
+    p.chord(Keys.SHIFT, Keys.TAB)
+    p.expect(focus="neji-rbtnBolt")
+    assert p.js(ring) == "solid", p.js(ring)
+
+
+def case_theme_colours(p):
+    """The browser's frame takes the page's face colour, in the light and the dark scheme."""
+    metas = p.js("return [...document.querySelectorAll('meta[name=theme-color]')].map((m) => [m.media, m.content])")
+    try:
+        for scheme in ("light", "dark"):
+            use_scheme(p, scheme)
+            p.open()
+            face = css_rgb(colours(p)["face"])
+            chosen = [c for media, c in metas if p.js("return matchMedia(arguments[0]).matches", media)]
+            assert len(chosen) == 1, (scheme, metas)
+            want = tuple(int(chosen[0][i:i + 2], 16) for i in (1, 3, 5))
+            assert want == face, (scheme, want, face)
+    finally:
+        use_scheme(p, None)
+
+
+RACE_TRIES = int(os.environ.get("NEJI_RACE_TRIES", "20"))
+
+
+def case_two_tabs_race(p):
+    """A second tab opened while a new version's worker installs (the first tab reloaded, the
+    new module still on its way): in every try each tab runs the page, script and module of one
+    build, and the older page keeps its version's files after the new worker took over."""
+    work = tempfile.mkdtemp(prefix="neji-race-")
+    v2 = os.path.join(work, "v2")
+    make_second_version(p.site, v2)
+    v1_build, v2_build = site_build(p.site), site_build(v2)
+    mixed, reloaded, outcomes = [], 0, set()
+    first = p.d.current_window_handle
+    try:
+        for attempt in range(RACE_TRIES):
+            served = os.path.join(work, "site-%d" % attempt)
+            shutil.copytree(p.site, served)
+            date_back(served, 30 * 86400)
+            released = threading.Event()
+            server = Server(served, hold=("NejiKikaku.wasm", released))
+            released.set()  # the first version comes whole
+            try:
+                p.open(server.url)
+                p.wait(lambda: worker_settled(p) and cache_names(p) == [cache_name(p.site)], "the first version")
+                # The second version on the server; the worker's download of its module waits.
+                released.clear()
+                shutil.rmtree(served)
+                shutil.copytree(v2, served)
+                date_back(served, 60)
+                p.d.refresh()
+                p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the first tab")
+                p.wait(lambda: p.d.execute_async_script(
+                    "const done = arguments[arguments.length - 1];"
+                    " navigator.serviceWorker.getRegistration().then((r) => done(!!(r && r.installing)));"),
+                    "the new worker installing")
+                p.d.switch_to.new_window("tab")
+                # The module comes at a moment of its own in each try: before, while or after the
+                # second tab loads (its navigation not waited for).
+                p.js("setTimeout((url) => { location.href = url; }, 0, arguments[0])", server.url)
+                time.sleep((attempt % 5) * 0.08)
+                released.set()
+                p.wait(lambda: p.js("return !!document.getElementById('neji-cboxTapSize')"), "the second tab", timeout=20)
+                second = page_build(p)
+                reloaded += p.js("return Object.keys(sessionStorage).filter((k) => k.startsWith('neji-reloaded-for-')).length")
+                p.d.close()
+                p.d.switch_to.window(first)
+                one = page_build(p)
+                p.wait(lambda: has_cache(p, cache_name(v2)), "the second version's cache")
+                outcomes.add((one, second))
+                for tab, build in (("first", one), ("second", second)):
+                    if build not in (v1_build, v2_build):
+                        mixed.append("try %d, the %s tab: %s" % (attempt, tab, build))
+            finally:
+                released.set()
+                if p.d.current_window_handle != first:
+                    p.d.close()
+                    p.d.switch_to.window(first)
+                server.stop()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    assert not mixed, "%d of %d tries mixed versions: %r" % (len(mixed), RACE_TRIES, mixed)
+    print("  two tabs, %d tries: 0 mixed; pages loaded again for a mix found: %d; (first, second) tab builds: %r"
+          % (RACE_TRIES, reloaded, sorted(outcomes)), flush=True)
 
 
 class SkipCase(Exception):
@@ -1129,6 +1754,7 @@ def main():
     driver = make_driver()
     page = Page(driver, server.url)
     page.test_url = test_server.url
+    page.test_site = args.test_site
     page.site = args.site
     page.shots = args.shots
     table_page = Page(driver, table_server.url)
